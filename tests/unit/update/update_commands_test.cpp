@@ -48,6 +48,15 @@ TEST_F(UpdateCommands, BeginMakesMissingTemporaryFoldersToo) {
   EXPECT_EQ(begin("t.deb", 0), nested / "tamvo-update" / "t.deb");
 }
 
+TEST_F(UpdateCommands, PathIsRepliedAsValidText) {
+  const auto odd = temp.path() / "t\xFFmp";
+  env.temp_dir = [odd] { return odd; };
+  auto reply = update_begin(slot, env, "t.deb", 0);
+  ASSERT_TRUE(reply.has_value()) << reply.error();
+  EXPECT_EQ(reply->get<std::string>(), temp.path().native() + "/t\uFFFDmp/tamvo-update/t.deb");
+  EXPECT_TRUE(std::filesystem::exists(odd / "tamvo-update" / "t.deb"));
+}
+
 TEST_F(UpdateCommands, RefusedNamesLeaveTheSlotAlone) {
   const auto first = begin("first.deb", 5);
   EXPECT_EQ(update_begin(slot, env, "dir/", 0), error("bad installer name"));
