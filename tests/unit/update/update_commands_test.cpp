@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include "src/update/update_commands.h"
 #include "tests/unit/update/update_test_environment.h"
@@ -88,6 +89,22 @@ TEST_F(UpdateCommands, ChunksAppendTheDecodedBytes) {
   EXPECT_EQ(update_chunk(slot, env, "QU JD"), 9);
   EXPECT_EQ(contents(path), "ABCABAABC");
   EXPECT_EQ(pending().received, 9u);
+}
+
+TEST_F(UpdateCommands, ConcurrentChunksNeverInterleave) {
+  const auto path = begin("t.deb", 0);
+  const std::string piece = "QUJD";  // "ABC"
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 4; ++t) {
+    senders.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) (void)update_chunk(slot, env, piece);
+    });
+  }
+  for (auto& sender : senders) sender.join();
+  EXPECT_EQ(pending().received, 2400u);
+  std::string expected;
+  for (int i = 0; i < 800; ++i) expected += "ABC";
+  EXPECT_EQ(contents(path), expected);
 }
 
 TEST_F(UpdateCommands, BadBase64TouchesNothing) {
