@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shared-signin/src/net/signin_http_client.h"
@@ -262,6 +263,23 @@ TEST_F(PlatformCallsTest, AnUntrustedCertificateIsUnavailable) {
   http::Client c = signin_http_client(system_roots);
   EXPECT_EQ(kRefresh(c), "Unavailable");
   EXPECT_EQ(server.arrivals(), 0u);
+}
+
+TEST_F(PlatformCallsTest, CallsFromSeveralThreadsAtOnceEachGetTheirReply) {
+  answer_with(200, kGoodReply);
+  constexpr int kThreads = 8;
+  std::vector<std::string> results(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        http::Client c = client();
+        results[i] = kRefresh(c) + kMint(c) + kExchange(c);
+      });
+    }
+  }
+  for (const std::string& result : results) EXPECT_EQ(result, "okokok");
+  EXPECT_EQ(server.requests().size(), 3u * kThreads);
 }
 
 TEST(SigninClientTest, HasTheSigninSettingsAndTheFallbackHasTheDefaults) {
