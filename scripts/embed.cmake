@@ -1,9 +1,9 @@
-# tq_embed_text(OUTPUT_CPP FUNCTION_NAME INPUT_FILE)
-# Writes a C++ source that defines `std::string_view tq::app::FUNCTION_NAME()`
-# returning the exact bytes of INPUT_FILE. Every byte is written as a hex
+# tq_embed_text(OUTPUT_CPP CONSTANT_NAME INPUT_FILE)
+# Writes a C++ source that defines `const std::string_view tq::app::CONSTANT_NAME`
+# holding the exact bytes of INPUT_FILE. Every byte is written as a hex
 # escape, so no content (quotes, raw-string delimiters, non-ASCII text) can
 # change the literal's value.
-function(tq_embed_text output_cpp function_name input_file)
+function(tq_embed_text output_cpp constant_name input_file)
   file(READ "${input_file}" hex HEX)
   string(LENGTH "${hex}" hex_length)
   math(EXPR byte_count "${hex_length} / 2")
@@ -21,8 +21,9 @@ constexpr char kText[] =
 static_assert(sizeof(kText) == ${byte_count} + 1);
 }  // namespace
 
-std::string_view ${function_name}() { return {kText, sizeof(kText) - 1}; }
+constinit const std::string_view ${constant_name}{kText, sizeof(kText) - 1};
 }  // namespace tq::app
 ")
+  # Written only when it changed, so an unchanged text rebuilds nothing.
   file(CONFIGURE OUTPUT "${output_cpp}" CONTENT "${content}" @ONLY)
 endfunction()

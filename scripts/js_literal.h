@@ -11,12 +11,12 @@ namespace tq::app {
 //  - '"' and '\' get a backslash before them;
 //  - NUL is "\u{0}" (never "\0", which before a digit is a legacy octal
 //    escape), tab "\t", carriage return "\r", line feed "\n";
-//  - any other character that is not printable (control, format, private
-//    use and unassigned code points, separators other than the space) or
-//    that extends a grapheme is "\u{hex}", lower case without leading zeros;
+//  - any other character that is not printable (control, format and
+//    unassigned code points, separators other than the space) or that
+//    extends a grapheme is "\u{hex}", lower case without leading zeros;
 //  - every other character, non-ASCII letters included, stands as it is.
-// Invalid UTF-8 sequences are written as "\u{fffd}", so the output is
-// always valid UTF-8 and always a valid literal.
+// Each invalid UTF-8 sequence becomes U+FFFD, so the output is always valid
+// UTF-8 and always a valid literal.
 std::string js_string_literal(std::string_view utf8);
 
 // js_string_literal with '<' and '>' also escaped, so the literal can stand

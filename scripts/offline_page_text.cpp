@@ -53,7 +53,7 @@ std::string render_offline_page(std::string_view title, int web_error_status,
 
   // A single pass over the template: text put into one hole is never
   // searched for another hole.
-  const std::string_view page = offline_page_template();
+  const std::string_view page = OFFLINE_PAGE_TEMPLATE;
   std::string out;
   out.reserve(page.size() + 2 * escaped_title.size() + escaped_code_line.size() +
               retry_literal.size());

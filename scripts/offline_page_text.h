@@ -14,7 +14,7 @@ std::string escape_html_text(std::string_view text);
 // "کدِ خطا · error " followed by the status as a signed decimal number.
 std::string offline_code_line(int web_error_status);
 
-// The offline page: offline_page_template() with the escaped title in its
+// The offline page: OFFLINE_PAGE_TEMPLATE with the escaped title in its
 // title element and heading, the escaped code line of `web_error_status`,
 // and `retry_url` as the address its script goes back to (on the button,
 // and every 10 s). The retry address gets no HTML escaping: it is written

@@ -1,6 +1,8 @@
-// Lets the script tests run the literal and offline-page text functions:
-//   scripts_probe literal            standard input -> js_string_literal
-//   scripts_probe literal-for-html   standard input -> js_string_literal_for_html_script
+// Lets the script tests run the text functions of scripts/:
+//   scripts_probe literal                 stdin -> js_string_literal
+//   scripts_probe literal-for-html        stdin -> js_string_literal_for_html_script
+//   scripts_probe main-init-script LANG   stdin (the panel address) -> main_window_init_script
+//   scripts_probe other-init-script       stdin (the panel address) -> other_window_init_script
 //   scripts_probe offline-page STATUS TITLE RETRY_URL
 // The result goes to standard output, unchanged.
 #include <charconv>
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "scripts/init_script.h"
 #include "scripts/js_literal.h"
 #include "scripts/offline_page_text.h"
 
@@ -20,8 +23,10 @@ std::string read_stdin() {
 }
 
 int usage() {
-  std::fputs("usage: scripts_probe literal | literal-for-html | offline-page STATUS TITLE URL\n",
-             stderr);
+  std::fputs(
+      "usage: scripts_probe literal | literal-for-html | main-init-script LANG |"
+      " other-init-script | offline-page STATUS TITLE URL\n",
+      stderr);
   return 2;
 }
 
@@ -35,6 +40,10 @@ int main(int argc, char** argv) {
     out = tq::app::js_string_literal(read_stdin());
   } else if (mode == "literal-for-html" && argc == 2) {
     out = tq::app::js_string_literal_for_html_script(read_stdin());
+  } else if (mode == "main-init-script" && argc == 3) {
+    out = tq::app::main_window_init_script(read_stdin(), argv[2]);
+  } else if (mode == "other-init-script" && argc == 2) {
+    out = tq::app::other_window_init_script(read_stdin());
   } else if (mode == "offline-page" && argc == 5) {
     const std::string_view status_text = argv[2];
     int status = 0;

@@ -18,16 +18,16 @@ std::string read_file(const char* path) {
 
 // The embedded bytes are the files the script tests run against.
 TEST(EmbeddedScriptsTest, EmbeddedTextsEqualTheBuiltFiles) {
-  EXPECT_EQ(bridge_script(), read_file(TQ_BUILT_BRIDGE_JS));
-  EXPECT_EQ(offline_page_template(), read_file(TQ_BUILT_OFFLINE_PAGE_HTML));
+  EXPECT_EQ(BRIDGE_SCRIPT, read_file(TQ_BUILT_BRIDGE_JS));
+  EXPECT_EQ(OFFLINE_PAGE_TEMPLATE, read_file(TQ_BUILT_OFFLINE_PAGE_HTML));
 }
 
 TEST(EmbeddedScriptsTest, BridgeCarriesThePlatformHost) {
   std::string host(tq::settings::kPlatformOrigin);
   host = host.substr(host.find("://") + 3);
   host = host.substr(0, host.find_first_of(":/"));
-  EXPECT_NE(bridge_script().find("var PLATFORM_HOST = \"" + host + "\";"), std::string::npos);
-  EXPECT_EQ(bridge_script().find('@'), std::string::npos);
+  EXPECT_NE(BRIDGE_SCRIPT.find("var PLATFORM_HOST = \"" + host + "\";"), std::string::npos);
+  EXPECT_EQ(BRIDGE_SCRIPT.find('@'), std::string::npos);
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ TEST(RenderOfflinePageTest, RetryAddressKeepsAmpersandAndCannotLeaveTheScript) {
 }
 
 TEST(RenderOfflinePageTest, FilledTextIsNeverTakenForAHole) {
-  const std::string page = render_offline_page("{{CODE_LINE}}{{RETRY_URL_LITERAL}}", 7, "{{TITLE}}");
+  const std::string page =
+      render_offline_page("{{CODE_LINE}}{{RETRY_URL_LITERAL}}", 7, "{{TITLE}}");
   EXPECT_EQ(count(page, "<title>{{CODE_LINE}}{{RETRY_URL_LITERAL}}</title>"), 1u);
   EXPECT_EQ(count(page, "var U=\"{{TITLE}}\";"), 1u);
   EXPECT_EQ(count(page, "error 7"), 1u);
