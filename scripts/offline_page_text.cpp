@@ -80,4 +80,11 @@ std::string render_offline_page(std::string_view title, int web_error_status,
   return out;
 }
 
+std::optional<std::string> offline_page_for_navigation(bool is_success, int web_error_status,
+                                                       std::string_view title,
+                                                       std::string_view retry_url) {
+  if (is_success || web_error_status == kNavigationCanceledStatus) return std::nullopt;
+  return render_offline_page(title, web_error_status, retry_url);
+}
+
 }  // namespace tq::app

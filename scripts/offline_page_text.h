@@ -2,6 +2,7 @@
 // top-level load of the main window fails.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,16 @@ std::string offline_code_line(int web_error_status);
 // exactly that text.
 std::string render_offline_page(std::string_view title, int web_error_status,
                                 std::string_view retry_url);
+
+// The webview's status for a navigation cancelled, for instance by a newer
+// one. It is no outage, so it shows no offline page.
+inline constexpr int kNavigationCanceledStatus = 14;
+
+// What replaces a completed top-level navigation of the main window: nothing
+// when it succeeded or was cancelled, else the offline page for its status.
+// `retry_url` is always the panel address, never the address that failed.
+std::optional<std::string> offline_page_for_navigation(bool is_success, int web_error_status,
+                                                       std::string_view title,
+                                                       std::string_view retry_url);
 
 }  // namespace tq::app

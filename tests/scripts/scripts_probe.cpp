@@ -8,9 +8,10 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "scripts/init_script.h"
 #include "scripts/js_literal.h"
@@ -19,7 +20,9 @@
 namespace {
 
 std::string read_stdin() {
-  return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+  std::ostringstream in;
+  in << std::cin.rdbuf();
+  return std::move(in).str();
 }
 
 int usage() {

@@ -69,5 +69,18 @@ TEST(RenderOfflinePageTest, FilledTextIsNeverTakenForAHole) {
   EXPECT_EQ(count(page, "error 7"), 1u);
 }
 
+TEST(OfflinePageForNavigationTest, OnlyFailuresOtherThanACancelShowThePage) {
+  constexpr std::string_view kPanel = "https://app.tamvo.example/app/tessolin?a=1&b=2";
+  EXPECT_EQ(offline_page_for_navigation(true, 0, "T", kPanel), std::nullopt);
+  EXPECT_EQ(offline_page_for_navigation(true, 12, "T", kPanel), std::nullopt);
+  EXPECT_EQ(offline_page_for_navigation(false, 14, "T", kPanel), std::nullopt);
+  // 0 is an unknown failure, not a success.
+  for (int status : {0, 1, 12, 13, 15, -14}) {
+    const auto page = offline_page_for_navigation(false, status, "T", kPanel);
+    ASSERT_TRUE(page.has_value()) << status;
+    EXPECT_EQ(*page, render_offline_page("T", status, kPanel));
+  }
+}
+
 }  // namespace
 }  // namespace tq::app
