@@ -8,7 +8,7 @@ function(tq_embed_text output_cpp constant_name input_file)
   string(LENGTH "${hex}" hex_length)
   math(EXPR byte_count "${hex_length} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")
-  # One string-literal piece per 16 bytes keeps the generated lines short.
+  # One string literal per 16 bytes keeps the generated lines short.
   string(REPEAT "\\\\x[0-9a-f][0-9a-f]" 16 sixteen_bytes)
   string(REGEX REPLACE "(${sixteen_bytes})" "\\1\"\n    \"" escaped "${escaped}")
   set(content "// Generated from ${input_file}; do not edit.
