@@ -5,31 +5,22 @@
 namespace tq::context {
 namespace {
 
-std::expected<std::vector<weburl::Glob>, PatternError> compile_windows(
-    const std::vector<std::string>& texts) {
-  std::vector<weburl::Glob> globs;
-  globs.reserve(texts.size());
-  for (const std::string& text : texts) {
-    auto glob = weburl::Glob::compile(text);
-    if (!glob) return std::unexpected(PatternError{PatternError::Kind::Window, text});
-    globs.push_back(std::move(*glob));
-  }
-  return globs;
-}
-
 // The entries every command shares, in order: local content, then each origin.
-std::expected<std::vector<shell::AccessEntry>, PatternError> entries_of(
+std::expected<std::vector<shell::AccessEntry>, BadOriginPattern> entries_of(
     const Capability& capability) {
-  auto windows = compile_windows(capability.windows);
-  if (!windows) return std::unexpected(windows.error());
+  const std::vector<weburl::Glob> windows(capability.windows.begin(), capability.windows.end());
   std::vector<shell::AccessEntry> entries;
-  if (capability.local) {
-    entries.push_back({.context = {shell::PageContext::Local{}}, .windows = *windows});
-  }
+  auto add = [&](shell::PageContext context) {
+    entries.push_back({.context = std::move(context),
+                       .windows = windows,
+                       .webviews = {},
+                       .scope_id = std::nullopt});
+  };
+  if (capability.local) add({shell::PageContext::Local{}});
   for (const std::string& origin : capability.origins) {
     auto context = shell::remote_page_context(origin);
-    if (!context) return std::unexpected(PatternError{PatternError::Kind::Origin, origin});
-    entries.push_back({.context = std::move(*context), .windows = *windows});
+    if (!context) return std::unexpected(BadOriginPattern{origin});
+    add(std::move(*context));
   }
   return entries;
 }
@@ -41,7 +32,7 @@ void add_all(shell::CommandAccess& access, const std::set<std::string, std::less
 
 }  // namespace
 
-std::expected<shell::AccessTable, PatternError> build_access_table(
+std::expected<shell::AccessTable, BadOriginPattern> build_access_table(
     const Capability& capability, const ResolvedCommands& commands) {
   // Each pattern text is compiled once; every command's entries are copies.
   auto entries = entries_of(capability);

@@ -12,13 +12,12 @@
 
 namespace tq::context {
 
-struct PatternError {
-  enum class Kind { Window, Origin };
-  Kind kind;
-  std::string text;  // the pattern as written
+// Window globs always compile; an origin text may not.
+struct BadOriginPattern {
+  std::string text;  // as written
 };
 
-std::expected<shell::AccessTable, PatternError> build_access_table(
+std::expected<shell::AccessTable, BadOriginPattern> build_access_table(
     const Capability& capability, const ResolvedCommands& commands);
 
 }  // namespace tq::context

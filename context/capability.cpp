@@ -91,7 +91,7 @@ Capability app_capability() {
 
 std::expected<ResolvedCommands, UnresolvedPermission> resolve_permissions(
     const shell::Manifests& manifests, std::span<const std::string> references) {
-  Resolver resolver{manifests, {}};
+  Resolver resolver{manifests, {}, {}};
   for (const std::string& reference : references) {
     if (!resolver.resolve_reference(reference, kAppManifestName, 0)) {
       return std::unexpected(UnresolvedPermission{std::move(resolver.missing)});

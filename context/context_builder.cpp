@@ -78,9 +78,8 @@ std::expected<shell::PackageInfo, ContextError> package_info() {
   };
 }
 
-std::string describe(const PatternError& error) {
-  return fmt::format("{} pattern \"{}\" does not compile",
-                     error.kind == PatternError::Kind::Window ? "window" : "origin", error.text);
+std::string describe(const BadOriginPattern& error) {
+  return fmt::format("origin pattern \"{}\" does not compile", error.text);
 }
 
 }  // namespace
