@@ -87,27 +87,23 @@ struct DemoPlatform::State {
   // Switches act inside the handlers, once the server has read the body:
   // an answer before that would leave the body to be read as the next request.
   bool apply_switch(const httplib::Request& req, httplib::Response& res) {
-    for (;;) {
-      switch (switches.mode_for(req.path)) {
-        case SwitchMode::Normal:
-          return false;
-        case SwitchMode::Refuse:
-          reply_error(res, 401, "switch-refuse");
-          return true;
-        case SwitchMode::Fail:
-          reply_error(res, 500, "switch-fail");
-          return true;
-        case SwitchMode::Hang:
-          switches.wait_while_hung(req.path);
-          // Switched to another mode: answer by that one. Released by going
-          // down or shutting down: the answer goes nowhere useful.
-          if (switches.down() || switches.mode_for(req.path) == SwitchMode::Hang) {
-            reply_error(res, 503, "switch-hang-released");
-            return true;
-          }
-          continue;
-      }
+    switch (switches.mode_for(req.path)) {
+      case SwitchMode::Normal:
+        return false;
+      case SwitchMode::Refuse:
+        reply_error(res, 401, "switch-refuse");
+        return true;
+      case SwitchMode::Fail:
+        reply_error(res, 500, "switch-fail");
+        return true;
+      case SwitchMode::Hang:
+        switches.wait_while_hung(req.path);
+        // Its client has likely given up by now: a late answer must not
+        // act (a refresh would spend the token the client still holds).
+        reply_error(res, 503, "switch-hang-released");
+        return true;
     }
+    return false;
   }
 
   RouteGuard guard() {

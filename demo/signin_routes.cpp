@@ -107,7 +107,8 @@ void hand_off(Account& account, const httplib::Request& req, httplib::Response& 
 }
 
 std::optional<std::string> page_session_id(const httplib::Request& req) {
-  auto value = cookie_value(req.get_header_value("Cookie"), kSessionCookie);
+  const std::string header = req.get_header_value("Cookie");
+  auto value = cookie_value(header, kSessionCookie);
   if (value.empty()) return std::nullopt;
   return std::string(value);
 }

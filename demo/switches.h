@@ -1,6 +1,7 @@
 // Test switches of the demo platform: per request path, answer normally,
-// refuse (401), fail (500) or hang (accept, never answer); and the whole
-// platform "down" (its HTTPS listener closed, so connections are refused).
+// refuse (401), fail (500) or hang (accept, never answer); and whether the
+// platform is down (DemoPlatform::set_down closes its listener and keeps
+// this flag). A hung request that is released answers 503 and does nothing.
 // Thread-safe.
 #pragma once
 
