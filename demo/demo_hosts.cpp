@@ -1,0 +1,29 @@
+#include "demo/demo_hosts.h"
+
+#include <algorithm>
+
+#include "tq/settings.h"
+
+namespace tq::demo {
+
+std::string origin_host(std::string_view origin) {
+  constexpr std::string_view kScheme = "https://";
+  if (!origin.starts_with(kScheme)) return {};
+  origin.remove_prefix(kScheme.size());
+  std::string host(origin.substr(0, origin.find_first_of(":/?#")));
+  std::ranges::transform(host, host.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  });
+  return host;
+}
+
+std::vector<std::string> default_demo_hosts() {
+  std::vector<std::string> hosts;
+  for (std::string_view origin : {settings::kPlatformOrigin, settings::kSiblingOrigin}) {
+    std::string host = origin_host(origin);
+    if (!host.empty() && std::ranges::find(hosts, host) == hosts.end()) hosts.push_back(host);
+  }
+  return hosts;
+}
+
+}  // namespace tq::demo
