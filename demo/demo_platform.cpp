@@ -5,6 +5,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -177,6 +179,11 @@ struct DemoPlatform::State {
 
 std::expected<std::unique_ptr<DemoPlatform>, std::string> DemoPlatform::start(
     PlatformOptions options) {
+  // TLS writes go through write(2): a client that hung up must not end the process.
+  struct sigaction current {};
+  if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+    ::signal(SIGPIPE, SIG_IGN);
+
   auto state = std::make_unique<State>();
   if (options.hosts.empty()) options.hosts = default_demo_hosts();
   state->options = std::move(options);

@@ -40,6 +40,8 @@ struct PlatformOptions {
 
 class DemoPlatform {
  public:
+  // Also sets SIGPIPE to be ignored when it has its default action: a
+  // server's write to a client that hung up must not end the process.
   static std::expected<std::unique_ptr<DemoPlatform>, std::string> start(PlatformOptions options);
 
   // Releases hung requests, closes the proxy and the server, waits for their threads.
