@@ -19,6 +19,7 @@
 #include "demo/demo_hosts.h"
 #include "demo/request_outcome.h"
 #include "demo/signin_routes.h"
+#include "tq/settings.h"
 
 namespace tq::demo {
 namespace {
@@ -186,6 +187,11 @@ std::expected<std::unique_ptr<DemoPlatform>, std::string> DemoPlatform::start(
 
   auto state = std::make_unique<State>();
   if (options.hosts.empty()) options.hosts = default_demo_hosts();
+  for (const auto& host : options.hosts) {
+    if (!is_demo_domain_host(host))
+      return std::unexpected(
+          fmt::format("demo platform: {} is not under {}", host, settings::kPlatformDomain));
+  }
   state->options = std::move(options);
   auto certificates = make_certificates(state->options.hosts);
   if (!certificates) return std::unexpected(certificates.error());

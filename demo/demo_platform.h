@@ -30,7 +30,7 @@ inline constexpr char kReportPath[] = "/__demo/report";
 struct PlatformOptions {
   // 0: a free port, kept for the platform's lifetime (also across down and up).
   int port = 0;
-  // Empty: default_demo_hosts().
+  // Empty: default_demo_hosts(). Each must be under PLATFORM_DOMAIN.
   std::vector<std::string> hosts;
   // Also run the CONNECT proxy, on a free loopback port.
   bool with_proxy = false;
