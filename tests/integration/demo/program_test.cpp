@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "demo/command_line.h"
+#include "demo/state_folder.h"
 #include "tests/integration/demo/curl_request.h"
 #include "tests/support/temp_folder.h"
 
@@ -203,6 +204,34 @@ TEST(DemoProgram, RefusesABadCommandLine) {
   Program program({"--port", "70000"}, "/nonexistent");
   EXPECT_NE(program.first_line().find("not a port number"), std::string::npos);
   EXPECT_EQ(program.wait(), 1);
+}
+
+TEST(DemoStateFolder, IsPrivateAndOwnedOrRefused) {
+  TempFolder root;
+  auto mode_of = [](const std::filesystem::path& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  EXPECT_TRUE(demo::prepare_private_folder(root / "new"));
+  EXPECT_EQ(mode_of(root / "new"), 0700u);
+
+  ASSERT_EQ(::mkdir((root / "open").c_str(), 0777), 0);
+  ::chmod((root / "open").c_str(), 0777);
+  EXPECT_TRUE(demo::prepare_private_folder(root / "open"));
+  EXPECT_EQ(mode_of(root / "open"), 0700u);
+
+  std::ofstream(root / "file") << "x";
+  EXPECT_FALSE(demo::prepare_private_folder(root / "file"));
+  EXPECT_FALSE(demo::prepare_private_folder(root / "missing-parent" / "x"));
+
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mkdir((root / "theirs").c_str(), 0700), 0);
+    ASSERT_EQ(::chown((root / "theirs").c_str(), 65534, 65534), 0);
+    auto refused = demo::prepare_private_folder(root / "theirs");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("another user"), std::string::npos);
+  }
 }
 
 TEST(DemoCommandLine, ParsesEveryOption) {
