@@ -2,10 +2,10 @@
 # Runs the update chunk benchmark from a release build and prints, for each
 # piece size, how many times faster the native path is than coreutils.
 #
-#   bench/update/run.sh [BUILD_DIR]   (default build/release, configured with -DTAMVO_BENCH=ON)
+#   bench/update/run.sh [BUILD_DIR]   (default build/bench: tools/build bench)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$repo/build/release}
+build=${1:-$repo/build/bench}
 ninja -C "$build" update_chunk_bench >/dev/null
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
