@@ -22,6 +22,9 @@ pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(WEBKIT IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(GTK3 IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(BROTLI IMPORTED_TARGET libbrotlidec)
+# Debian builds cpp-httplib as a shared library with OpenSSL support: the
+# HTTPS servers of the demo platform and of the tests.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(TAMVO_TESTS)
   find_package(GTest REQUIRED)
 endif()

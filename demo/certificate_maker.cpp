@@ -49,7 +49,9 @@ bool valid_dns_name(const std::string& name) {
   return true;
 }
 
-KeyPtr make_key() { return KeyPtr(EVP_EC_gen("P-256")); }
+KeyPtr make_key() {
+  return KeyPtr(EVP_EC_gen("P-256"));
+}
 
 bool set_random_serial(X509* cert) {
   unsigned char bytes[16];
@@ -62,8 +64,8 @@ bool set_random_serial(X509* cert) {
 bool set_common_name(X509* cert, const std::string& common_name) {
   X509_NAME* name = X509_get_subject_name(cert);
   return X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                    reinterpret_cast<const unsigned char*>(common_name.c_str()),
-                                    -1, -1, 0) == 1;
+                                    reinterpret_cast<const unsigned char*>(common_name.c_str()), -1,
+                                    -1, 0) == 1;
 }
 
 bool add_conf_extension(X509* cert, X509V3_CTX* ctx, int nid, const char* value) {
@@ -140,8 +142,7 @@ std::expected<std::string, std::string> key_pem(EVP_PKEY* key) {
 
 }  // namespace
 
-std::expected<Certificates, std::string> make_certificates(
-    std::span<const std::string> dns_names) {
+std::expected<Certificates, std::string> make_certificates(std::span<const std::string> dns_names) {
   if (dns_names.empty()) return std::unexpected("certificate maker: no DNS names given");
   for (const auto& name : dns_names) {
     if (!valid_dns_name(name))

@@ -21,8 +21,7 @@ struct Certificates {
 // (each one DNS name, no wildcard check) plus the IP address 127.0.0.1.
 // The leaf is for TLS servers only (serverAuth). Names holding a NUL, a
 // comma or white space are refused, as are an empty list and empty names.
-std::expected<Certificates, std::string> make_certificates(
-    std::span<const std::string> dns_names);
+std::expected<Certificates, std::string> make_certificates(std::span<const std::string> dns_names);
 
 // File names inside the folder given to write_certificates.
 inline constexpr char kCaFileName[] = "ca.pem";

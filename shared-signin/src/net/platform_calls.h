@@ -1,5 +1,5 @@
-// The blocking calls to the platform's sign-in endpoints, and the HTTPS
-// client they go through.
+// The blocking calls to the platform's sign-in endpoints, made through the
+// client of signin_http_client.h.
 //
 // Each call POSTs a compact JSON object (members in byte order of their
 // names, strings exactly as given) with Content-Type application/json to
@@ -7,7 +7,6 @@
 // only its kind, never a text.
 #pragma once
 
-#include <chrono>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -15,17 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/http/client.h"
-#include "platform/http/client_options.h"
 #include "shared-signin/src/net/net_error.h"
+#include "shared-signin/src/net/signin_http_client.h"
 
 namespace tq::signin {
-
-inline constexpr std::chrono::milliseconds kSigninConnectTimeout{4'000};
-// From the start of a request until the reply's head has arrived.
-inline constexpr std::chrono::milliseconds kSigninHeadTimeout{8'000};
-// For reading a 2xx body, from the start of reading.
-inline constexpr std::chrono::milliseconds kSigninBodyTimeout{8'000};
-inline constexpr char kSigninUserAgent[] = "TamvoDesktop-Signin/0.1.0";
 
 // The result of exchange_ticket.
 struct ClientSession {
@@ -39,19 +31,6 @@ struct SessionTokens {
   std::string token;          // the new access token
   std::string refresh_token;  // the new refresh token
 };
-
-// The sign-in client's settings: the time-outs and User-Agent above.
-http::ClientOptions signin_client_options(const http::NetworkOverrides& overrides = {});
-
-// What the sign-in client falls back to when it cannot be built with its own
-// settings: libcurl's defaults, a 30 s limit for the head and for the body,
-// no User-Agent. The overrides are kept.
-http::ClientOptions fallback_client_options(const http::NetworkOverrides& overrides = {});
-
-// A new client for one operation (connections are never shared between
-// operations). When neither the sign-in settings nor the fallback can be
-// built, the program stops with a message on standard error.
-http::Client signin_http_client(const http::NetworkOverrides& overrides = {});
 
 // 401 and 403: Refused; any other status outside 2xx: Unavailable; both
 // without reading the body. A 2xx body is read within the client's body
