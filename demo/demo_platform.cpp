@@ -5,6 +5,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "demo/demo_hosts.h"
 #include "demo/request_outcome.h"
 #include "demo/signin_routes.h"
+#include "tq/settings.h"
 
 namespace tq::demo {
 namespace {
@@ -177,8 +180,18 @@ struct DemoPlatform::State {
 
 std::expected<std::unique_ptr<DemoPlatform>, std::string> DemoPlatform::start(
     PlatformOptions options) {
+  // TLS writes go through write(2): a client that hung up must not end the process.
+  struct sigaction current {};
+  if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+    ::signal(SIGPIPE, SIG_IGN);
+
   auto state = std::make_unique<State>();
   if (options.hosts.empty()) options.hosts = default_demo_hosts();
+  for (const auto& host : options.hosts) {
+    if (!is_demo_domain_host(host))
+      return std::unexpected(
+          fmt::format("demo platform: {} is not under {}", host, settings::kPlatformDomain));
+  }
   state->options = std::move(options);
   auto certificates = make_certificates(state->options.hosts);
   if (!certificates) return std::unexpected(certificates.error());

@@ -30,7 +30,7 @@ inline constexpr char kReportPath[] = "/__demo/report";
 struct PlatformOptions {
   // 0: a free port, kept for the platform's lifetime (also across down and up).
   int port = 0;
-  // Empty: default_demo_hosts().
+  // Empty: default_demo_hosts(). Each must be under PLATFORM_DOMAIN.
   std::vector<std::string> hosts;
   // Also run the CONNECT proxy, on a free loopback port.
   bool with_proxy = false;
@@ -40,6 +40,8 @@ struct PlatformOptions {
 
 class DemoPlatform {
  public:
+  // Also sets SIGPIPE to be ignored when it has its default action: a
+  // server's write to a client that hung up must not end the process.
   static std::expected<std::unique_ptr<DemoPlatform>, std::string> start(PlatformOptions options);
 
   // Releases hung requests, closes the proxy and the server, waits for their threads.

@@ -95,6 +95,19 @@ TEST_F(ConnectProxyTest, RefusesOtherMethodsAndMalformedRequests) {
             "HTTP/1.1 200 Connection Established");
 }
 
+TEST_F(ConnectProxyTest, AnsweredHostsAreUnderThePlatformDomain) {
+  platform_.reset();
+  for (const char* host :
+       {"example.com", "tamvo.example.com", "xtamvo.example", ".tamvo.example"}) {
+    auto started = demo::DemoPlatform::start(
+        {.port = 0, .hosts = {host}, .with_proxy = true, .start_down = false});
+    EXPECT_FALSE(started) << host;
+  }
+  start({.port = 0, .hosts = {"extra.tamvo.example"}, .with_proxy = true, .start_down = false});
+  EXPECT_EQ(through_proxy("https://extra.tamvo.example/app/tessolin").status, 200);
+  EXPECT_EQ(through_proxy("https://app.tamvo.example/").connect_status, 403);
+}
+
 TEST_F(ConnectProxyTest, APlatformDownIsABadGateway) {
   ASSERT_TRUE(platform().set_down(true));
   auto reply = through_proxy("https://app.tamvo.example/");

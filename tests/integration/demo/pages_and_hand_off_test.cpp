@@ -126,6 +126,17 @@ TEST_F(PagesTest, SignOutEverywhereEndsThePageSession) {
   EXPECT_EQ(me(cookie)["signed_in"], false);
 }
 
+TEST_F(PagesTest, LogKeepsCookieNamesAndNoRefererQuery) {
+  get("/app/tessolin", {"Cookie: tamvo_session=secret-id; theme=dark",
+                        "Referer: https://app.tamvo.example/api/sso/session?ticket=secret-t",
+                        "Authorization: Basic c2VjcmV0"});
+  auto entry = platform().log().entries().at(0);
+  EXPECT_EQ(entry["headers"]["Cookie"], nlohmann::json::parse(R"(["tamvo_session", "theme"])"));
+  EXPECT_EQ(entry["headers"]["Referer"], "https://app.tamvo.example/api/sso/session?…");
+  EXPECT_EQ(entry["headers"]["Authorization"], "<14 bytes>");
+  EXPECT_EQ(entry.dump().find("secret"), std::string::npos);
+}
+
 TEST_F(PagesTest, ReportsFromPagesAreKept) {
   auto reply = post(demo::kReportPath, R"({"page":"panel","boot_lang":"fa"})",
                     {"Content-Type: application/json", "Origin: https://app.tamvo.example"});

@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "demo/command_line.h"
+#include "demo/state_folder.h"
 #include "tests/integration/demo/curl_request.h"
 #include "tests/support/temp_folder.h"
 
@@ -148,7 +150,18 @@ TEST(DemoProgram, DemoRunWritesItsPrivateFolderAndServesThroughItsProxy) {
   EXPECT_EQ(entries.back()["path"], "/api/auth/refresh");
   EXPECT_EQ(entries.back()["status"], 200);
 
+  // A test still waiting for reports does not hold up the end.
+  std::thread waiting([&] {
+    CurlRequest wait;
+    wait.url = "http://127.0.0.1:" + std::to_string(control_port) +
+               "/__demo/reports?count=1&timeout_ms=60000";
+    perform(wait);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto stop_started = std::chrono::steady_clock::now();
   EXPECT_EQ(program.stop(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - stop_started, std::chrono::seconds(30));
+  waiting.join();
 }
 
 TEST(DemoProgram, SandboxRunServesWithoutAProxyAndTakesItsSwitches) {
@@ -203,6 +216,34 @@ TEST(DemoProgram, RefusesABadCommandLine) {
   Program program({"--port", "70000"}, "/nonexistent");
   EXPECT_NE(program.first_line().find("not a port number"), std::string::npos);
   EXPECT_EQ(program.wait(), 1);
+}
+
+TEST(DemoStateFolder, IsPrivateAndOwnedOrRefused) {
+  TempFolder root;
+  auto mode_of = [](const std::filesystem::path& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  EXPECT_TRUE(demo::prepare_private_folder(root / "new"));
+  EXPECT_EQ(mode_of(root / "new"), 0700u);
+
+  ASSERT_EQ(::mkdir((root / "open").c_str(), 0777), 0);
+  ::chmod((root / "open").c_str(), 0777);
+  EXPECT_TRUE(demo::prepare_private_folder(root / "open"));
+  EXPECT_EQ(mode_of(root / "open"), 0700u);
+
+  std::ofstream(root / "file") << "x";
+  EXPECT_FALSE(demo::prepare_private_folder(root / "file"));
+  EXPECT_FALSE(demo::prepare_private_folder(root / "missing-parent" / "x"));
+
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mkdir((root / "theirs").c_str(), 0700), 0);
+    ASSERT_EQ(::chown((root / "theirs").c_str(), 65534, 65534), 0);
+    auto refused = demo::prepare_private_folder(root / "theirs");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("another user"), std::string::npos);
+  }
 }
 
 TEST(DemoCommandLine, ParsesEveryOption) {

@@ -144,6 +144,10 @@ TEST(OriginPattern, AdmitsEveryPathQueryAndFragmentOfItsOrigin) {
       {"https://a.example", "https://a.example/", true},
       {"https://a.example", "https://a.example/deep/path?q=1#frag", true},
       {"https://a.example/", "https://a.example/deep?q", true},
+      // An empty query or fragment, written or implied, is any.
+      {"https://a.example/?", "https://a.example/x?q=1", true},
+      {"https://a.example/?#", "https://a.example/x?q=1#f", true},
+      {"https://a.example#", "https://a.example/x?q=1#f", true},
       {"https://a.example", "https://a.example:444/", false},
       {"https://a.example:444", "https://a.example:444/x", true},
       {"https://a.example:444", "https://a.example/x", false},

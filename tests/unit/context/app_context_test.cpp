@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "context/access_table.h"
 #include "context/context_builder.h"
 #include "context/embedded_assets.h"
 #include "expected_access.h"
@@ -90,6 +91,19 @@ TEST(AppContext, LooksTheStubPageUpByExactKey) {
   }
 }
 
+TEST(AppContext, KeepsTheAssetTableItIsGiven) {
+  static constexpr std::uint8_t kBytes[] = {1, 2, 3};
+  std::map<std::string, shell::EmbeddedAsset, std::less<>> entries;
+  entries.emplace("/other.html", shell::EmbeddedAsset{kBytes, "text/html"});
+  auto context = build_app_context(shell::EmbeddedAssets(std::move(entries)));
+  ASSERT_TRUE(context);
+  ASSERT_EQ(context->assets.entries().size(), 1u);
+  const shell::EmbeddedAsset* asset = context->assets.find("/other.html");
+  ASSERT_NE(asset, nullptr);
+  EXPECT_EQ(asset->brotli.data(), kBytes);
+  EXPECT_EQ(context->assets.find("/index.html"), nullptr);
+}
+
 TEST(AppContext, CarriesTheDefaultIconWithTransparentCorners) {
   const shell::WindowIcon& icon = built().default_window_icon;
   EXPECT_EQ(icon.width, 16u);
@@ -146,6 +160,32 @@ TEST(AppContext, CarriesTheManifestsAndTheResolvedTable) {
   EXPECT_EQ(entries, 448u);
   EXPECT_TRUE(context.access.denied.empty());
   EXPECT_TRUE(context.check_app_commands);
+}
+
+TEST(AccessTableBuild, StopsAtAnOriginThatDoesNotCompile) {
+  Capability capability = app_capability();
+  capability.origins.insert(capability.origins.begin() + 1, "https://a.example/(");
+  ResolvedCommands commands;
+  commands.allowed.insert("tts_stop");
+  auto table = build_access_table(capability, commands);
+  ASSERT_FALSE(table);
+  EXPECT_EQ(table.error().text, "https://a.example/(");
+}
+
+TEST(AccessTableBuild, GivesEachCommandOneEntryPerPageKind) {
+  Capability capability = app_capability();
+  capability.local = false;
+  ResolvedCommands commands;
+  commands.allowed = {"a", "b"};
+  commands.denied = {"c"};
+  auto table = build_access_table(capability, commands);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->allowed.size(), 2u);
+  ASSERT_EQ(table->denied.size(), 1u);
+  for (const auto& [name, entries] : table->allowed) {
+    ASSERT_EQ(entries.size(), 3u) << name;
+    EXPECT_FALSE(entries[0].context.is_local());
+  }
 }
 
 TEST(AppContext, CarriesOnePageInterfaceScript) {
