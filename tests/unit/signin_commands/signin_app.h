@@ -1,0 +1,122 @@
+// A headless application serving the sign-in commands through a small
+// dispatcher of its own (inline state, the rest as runtime tasks), with a
+// main window and a battle window on the panel's host; and a capture of
+// the sign-in log lines.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "src/signin/signin_commands.h"
+#include "tests/unit/shell/shell_fixture.h"
+
+namespace tq::app::testing {
+
+using shell::testing::kOwnPage;
+
+inline const std::vector<std::string> kSigninCommands = {
+    "tamvo_signin_state", "tamvo_signin_mint", "tamvo_signin_share", "tamvo_signin_forget",
+    "tamvo_signin_forget_here"};
+
+inline bool dispatch_signin(shell::CommandRequest& request) {
+  using Body = void (*)(shell::CommandRequest&);
+  Body body = nullptr;
+  if (request.command == "tamvo_signin_state") {
+    tamvo_signin_state(request);
+    return true;
+  }
+  if (request.command == "tamvo_signin_mint") body = tamvo_signin_mint;
+  if (request.command == "tamvo_signin_share") body = tamvo_signin_share;
+  if (request.command == "tamvo_signin_forget") body = tamvo_signin_forget;
+  if (request.command == "tamvo_signin_forget_here") body = tamvo_signin_forget_here;
+  if (body == nullptr) return false;
+  auto shell = request.shell;
+  (void)shell.run_task([body, request = std::move(request)]() mutable { body(request); });
+  return true;
+}
+
+class SigninApp {
+ public:
+  static constexpr char kBattle[] = "tamvo-battle-1";
+
+  explicit SigninApp(http::NetworkOverrides overrides = {})
+      : app_(shell::testing::test_context(kSigninCommands), dispatch_signin) {
+    app_.shell().manage(std::make_shared<SigninNetwork>(SigninNetwork{std::move(overrides)}));
+    main_ = *app_.shell().build_window(shell::testing::window_at("main", kOwnPage));
+    EXPECT_TRUE(app_.shell().build_window(shell::testing::window_at(kBattle, kOwnPage)));
+  }
+
+  shell::headless::Reply call(const std::string& window, const std::string& command,
+                              const std::string& args = "{}") {
+    return app_.page().call(window, kOwnPage, command, args).get();
+  }
+  shell::headless::Reply call_main(const std::string& command, const std::string& args = "{}") {
+    return call("main", command, args);
+  }
+
+  shell::headless::WindowState state(const std::string& label) {
+    return *app_.page().window_state(label);
+  }
+  // The addresses the window was sent to after it opened.
+  std::vector<std::string> navigations(const std::string& label) {
+    auto all = state(label).navigations;
+    if (!all.empty()) all.erase(all.begin());
+    return all;
+  }
+  const shell::Window& main_window() const { return *main_; }
+  shell::testing::HeadlessApp& app() { return app_; }
+
+ private:
+  shell::testing::HeadlessApp app_;
+  std::optional<shell::Window> main_;
+};
+
+// Standard error goes to a file while this lives; sign_in_lines() gives the
+// sign-in log lines written so far, without their prefix.
+class SigninLogCapture {
+ public:
+  SigninLogCapture() : file_(std::tmpfile()), saved_(::dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    ::dup2(::fileno(file_), STDERR_FILENO);
+  }
+  ~SigninLogCapture() {
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    std::fclose(file_);
+  }
+  SigninLogCapture(const SigninLogCapture&) = delete;
+  SigninLogCapture& operator=(const SigninLogCapture&) = delete;
+
+  std::vector<std::string> signin_lines() const {
+    std::fflush(stderr);
+    std::string text;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(::fileno(file_), buffer, sizeof buffer, at);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+    std::vector<std::string> lines;
+    constexpr std::string_view kPrefix = "[tamvo-signin] ";
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string_view line(text.data() + start, end - start);
+      if (line.starts_with(kPrefix)) lines.emplace_back(line.substr(kPrefix.size()));
+      start = end + 1;
+    }
+    return lines;
+  }
+
+ private:
+  std::FILE* file_;
+  int saved_;
+};
+
+}  // namespace tq::app::testing
