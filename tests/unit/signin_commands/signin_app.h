@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,21 +25,53 @@ inline const std::vector<std::string> kSigninCommands = {
     "tamvo_signin_state", "tamvo_signin_mint", "tamvo_signin_share", "tamvo_signin_forget",
     "tamvo_signin_forget_here"};
 
-inline bool dispatch_signin(shell::CommandRequest& request) {
-  using Body = void (*)(shell::CommandRequest&);
-  Body body = nullptr;
-  if (request.command == "tamvo_signin_state") {
-    tamvo_signin_state(request);
-    return true;
+// Tasks still running. A task must not hold the last handle to the shell
+// when the app goes: the runtime would then be torn down on its own worker.
+class TasksInFlight {
+ public:
+  void start() {
+    std::lock_guard lock(mutex_);
+    ++count_;
   }
-  if (request.command == "tamvo_signin_mint") body = tamvo_signin_mint;
-  if (request.command == "tamvo_signin_share") body = tamvo_signin_share;
-  if (request.command == "tamvo_signin_forget") body = tamvo_signin_forget;
-  if (request.command == "tamvo_signin_forget_here") body = tamvo_signin_forget_here;
-  if (body == nullptr) return false;
-  auto shell = request.shell;
-  (void)shell.run_task([body, request = std::move(request)]() mutable { body(request); });
-  return true;
+  void end() {
+    std::lock_guard lock(mutex_);
+    if (--count_ == 0) idle_.notify_all();
+  }
+  void wait_idle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return count_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  int count_ = 0;
+};
+
+inline shell::CommandHandler signin_dispatcher(std::shared_ptr<TasksInFlight> tasks) {
+  return [tasks](shell::CommandRequest& request) {
+    using Body = void (*)(shell::CommandRequest&);
+    Body body = nullptr;
+    if (request.command == "tamvo_signin_state") {
+      tamvo_signin_state(request);
+      return true;
+    }
+    if (request.command == "tamvo_signin_mint") body = tamvo_signin_mint;
+    if (request.command == "tamvo_signin_share") body = tamvo_signin_share;
+    if (request.command == "tamvo_signin_forget") body = tamvo_signin_forget;
+    if (request.command == "tamvo_signin_forget_here") body = tamvo_signin_forget_here;
+    if (body == nullptr) return false;
+    auto shell = request.shell;
+    tasks->start();
+    (void)shell.run_task(
+        [body, tasks,
+         request = std::make_unique<shell::CommandRequest>(std::move(request))]() mutable {
+          body(*request);
+          request.reset();
+          tasks->end();
+        });
+    return true;
+  };
 }
 
 class SigninApp {
@@ -44,10 +79,15 @@ class SigninApp {
   static constexpr char kBattle[] = "tamvo-battle-1";
 
   explicit SigninApp(http::NetworkOverrides overrides = {})
-      : app_(shell::testing::test_context(kSigninCommands), dispatch_signin) {
+      : tasks_(std::make_shared<TasksInFlight>()),
+        app_(shell::testing::test_context(kSigninCommands), signin_dispatcher(tasks_)) {
     app_.shell().manage(std::make_shared<SigninNetwork>(SigninNetwork{std::move(overrides)}));
     main_ = *app_.shell().build_window(shell::testing::window_at("main", kOwnPage));
     EXPECT_TRUE(app_.shell().build_window(shell::testing::window_at(kBattle, kOwnPage)));
+  }
+  ~SigninApp() {
+    main_.reset();
+    tasks_->wait_idle();
   }
 
   shell::headless::Reply call(const std::string& window, const std::string& command,
@@ -71,6 +111,7 @@ class SigninApp {
   shell::testing::HeadlessApp& app() { return app_; }
 
  private:
+  std::shared_ptr<TasksInFlight> tasks_;
   shell::testing::HeadlessApp app_;
   std::optional<shell::Window> main_;
 };
