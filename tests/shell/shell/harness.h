@@ -118,7 +118,7 @@ inline AccessTable access_table(const std::vector<std::string>& commands,
   auto entry = [](PageContext context) {
     AccessEntry e{std::move(context), {}, {}, std::nullopt};
     for (const char* label : {"main", "tamvo-battle-*"}) {
-      e.windows.push_back(*weburl::Glob::compile(label));
+      e.windows.push_back(weburl::Glob(label));
     }
     return e;
   };
