@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
   std::ofstream(std::getenv("TQ_SANDBOX_CA_FILE"), std::ios::trunc)
       << (*platform)->certificates().ca_pem;
   ::setenv("TAMVO_SHARED_SIGNIN", "0", 1);
+  // The shell sets these two when unset; the baseline gets the same.
+  ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+  ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
 
   std::vector<double> shell_s, shell_mb, bare_s, bare_mb;
   (void)measure(**platform, {argv[1]});  // warm the caches once each
