@@ -6,6 +6,9 @@
 
 #include "src/main/app_window_command.h"
 #include "src/main/gate_commands.h"
+#include "src/main/speech_commands.h"
+#include "src/main/window_commands.h"
+#include "src/signin/signin_commands.h"
 
 namespace tq::app {
 namespace {
@@ -30,19 +33,19 @@ constexpr std::array kRoutes = {
     Route{"tamvo_gate_open", Runs::Inline, tamvo_gate_open},
     Route{"tamvo_gate_show", Runs::Inline, tamvo_gate_show},
     Route{"tamvo_open_app_window", Runs::Inline, tamvo_open_app_window},
-    Route{"tamvo_open_window", Runs::Task, not_available},
-    Route{"tamvo_window_ctl", Runs::Task, not_available},
-    Route{"tamvo_signin_state", Runs::Inline, not_available},
-    Route{"tamvo_signin_mint", Runs::Task, not_available},
-    Route{"tamvo_signin_share", Runs::Task, not_available},
-    Route{"tamvo_signin_forget", Runs::Task, not_available},
-    Route{"tamvo_signin_forget_here", Runs::Task, not_available},
+    Route{"tamvo_open_window", Runs::Task, tamvo_open_window},
+    Route{"tamvo_window_ctl", Runs::Task, tamvo_window_ctl},
+    Route{"tamvo_signin_state", Runs::Inline, tamvo_signin_state},
+    Route{"tamvo_signin_mint", Runs::Task, tamvo_signin_mint},
+    Route{"tamvo_signin_share", Runs::Task, tamvo_signin_share},
+    Route{"tamvo_signin_forget", Runs::Task, tamvo_signin_forget},
+    Route{"tamvo_signin_forget_here", Runs::Task, tamvo_signin_forget_here},
     Route{"tamvo_update_begin", Runs::Inline, not_available},
     Route{"tamvo_update_chunk", Runs::Inline, not_available},
     Route{"tamvo_update_install", Runs::Inline, not_available},
-    Route{"tts_available", Runs::Inline, not_available},
-    Route{"tts_speak", Runs::Inline, not_available},
-    Route{"tts_stop", Runs::Inline, not_available},
+    Route{"tts_available", Runs::Inline, tts_available},
+    Route{"tts_speak", Runs::Inline, tts_speak},
+    Route{"tts_stop", Runs::Inline, tts_stop},
 };
 
 // The served names are 8 to 24 bytes long: by length first, so most names

@@ -1,6 +1,8 @@
 #include "src/main/setup_app.h"
 
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -10,7 +12,9 @@
 #include "src/main/fatal.h"
 #include "src/main/offline_page_hook.h"
 #include "src/main/shared_session_resume.h"
+#include "src/signin/signin_commands.h"
 #include "src/signin/signin_switch.h"
+#include "src/signin/signout_watch.h"
 #include "src/update/update_slot.h"
 
 namespace tq::app {
@@ -62,6 +66,9 @@ shell::WindowOptions main_window_options(std::variant<shell::ExternalUrl, shell:
 
 shell::Status setup_app(SetupCapture capture, shell::Shell& shell) {
   (void)shell.manage(std::make_shared<update::UpdateSlot>());
+  // The sign-in commands reach the platform the way the start-up resume does
+  // (the demo build's proxy and certificate; nothing in a default build).
+  (void)shell.manage(std::make_shared<SigninNetwork>(SigninNetwork{capture.signin_network}));
 
   const std::string start = choose_start_address(capture);
   auto content = start_content(start);
@@ -80,8 +87,14 @@ shell::Status setup_app(SetupCapture capture, shell::Shell& shell) {
     });
   }
 
-  // The focus listener and the sign-out watch thread are started here once
-  // the sign-out watch exists; until then a shared sign-in start has neither.
+  if (shared_signin_enabled()) {
+    (void)window->on_event(window_focus_handler(*window, capture.panel_url));
+    try {
+      std::thread(signed_out_watch_loop, *window, capture.panel_url).detach();
+    } catch (const std::system_error&) {
+      fatal("failed to spawn thread");
+    }
+  }
   return {};
 }
 

@@ -22,10 +22,7 @@ using testing::kPanelPage;
 TEST(Dispatcher, NamesWithoutABodyYetAnswerNotAvailable) {
   App app;
   app.open("main", kPanelPage);
-  for (const char* name : {"tamvo_open_window", "tamvo_window_ctl", "tamvo_signin_state",
-                           "tamvo_signin_mint", "tamvo_signin_share", "tamvo_signin_forget",
-                           "tamvo_signin_forget_here", "tamvo_update_begin", "tamvo_update_chunk",
-                           "tamvo_update_install", "tts_available", "tts_speak", "tts_stop"}) {
+  for (const char* name : {"tamvo_update_begin", "tamvo_update_chunk", "tamvo_update_install"}) {
     const auto reply = app.call("main", kPanelPage, name);
     EXPECT_FALSE(reply.ok) << name;
     EXPECT_EQ(error_text(reply), kNotAvailable) << name;
@@ -67,7 +64,7 @@ TEST(Dispatcher, TaskNamesAreAnsweredFromTheRuntime) {
   App app(handler);
   app.open("main", kPanelPage);
   const auto reply = app.call("main", kPanelPage, "tamvo_window_ctl", R"({"op":"x"})");
-  EXPECT_EQ(error_text(reply), kNotAvailable);
+  EXPECT_EQ(error_text(reply), "tamvo_window_ctl: unknown op");
 }
 
 TEST(GateAndReady, ServeOnlyTheOwnPage) {
