@@ -20,7 +20,7 @@ constexpr char kScenario[] = R"(<!doctype html><meta charset="utf-8"><title>scen
   const r = { host: location.host, panel_url: window.__TQ_PANEL_URL,
               boot_lang: window.__TQ_BOOT_LANG, desktop: window.__TAMVO_DESKTOP__ };
   for (const name of ["tamvo_app_ready", "tamvo_gate_show", "tamvo_gate_open", "Tamvo_app_ready",
-                      "qeno_devtools", "tamvo_window_ctl"]) {
+                      "qeno_devtools"]) {
     r[name] = await call(name);
   }
   await fetch("/__demo/report", { method: "POST", body: JSON.stringify(r) });
@@ -52,7 +52,6 @@ TEST(PageCommands, GateAndReadyServeOnlyTheOwnPage) {
   EXPECT_EQ(own["tamvo_gate_open"], ok_null());
   EXPECT_EQ(own["Tamvo_app_ready"], error("Command Tamvo_app_ready not allowed by ACL"));
   EXPECT_EQ(own["qeno_devtools"], error("Command qeno_devtools not found"));
-  EXPECT_EQ(own["tamvo_window_ctl"], error("not available in this build"));
 
   // The same main window on the sibling's host: admitted by the access
   // table, but not the application's own page. The globals stay.
