@@ -223,6 +223,7 @@ void GtkBackend::quit(int code) {
     std::lock_guard lock(mutex_);
     if (!exit_code_) exit_code_ = code;
   }
+  if (loop_ == nullptr) return;  // never started
   // From the loop itself, so a quit asked before the loop runs still ends it.
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
