@@ -43,6 +43,13 @@ backend::Result GtkBackend::init(const backend::Config& config, backend::Host& h
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+  // Without this WebKit keeps cookies in memory only, and a sign-in would
+  // not survive the process.
+  gchar* cookie_file = g_build_filename(data_dir.c_str(), "cookies.sqlite", nullptr);
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(manager), cookie_file,
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_free(cookie_file);
   if (net.proxy_url) {
     WebKitNetworkProxySettings* proxy =
         webkit_network_proxy_settings_new(net.proxy_url->c_str(), nullptr);
