@@ -107,6 +107,8 @@ void GtkShellWindow::start(const backend::WindowSpec& spec) {
     gtk_widget_show(window_);
     if (spec.options.focused) gtk_window_present(GTK_WINDOW(window_));
   }
+  // Keys go to the page once the window has focus.
+  if (spec.options.focused) gtk_widget_grab_focus(GTK_WIDGET(view_));
   load(spec.url);
 }
 
