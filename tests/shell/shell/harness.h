@@ -80,6 +80,7 @@ class PageServer {
   std::string url(const std::string& host, const std::string& path) const {
     return origin(host) + path;
   }
+  const std::string& leaf_pem() const { return certificates_.leaf_pem; }
   std::vector<std::string> cookies_seen() {
     std::lock_guard lock(mutex_);
     return cookies_seen_;
