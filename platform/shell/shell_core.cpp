@@ -145,17 +145,33 @@ void ShellCore::window_close_requested(std::string_view label) {
 void ShellCore::window_destroyed(std::string_view label) {
   notify(label, WindowEvent::Destroyed);
   bool last = false;
+  std::vector<std::function<void(WindowEvent)>> listeners;
   {
     std::lock_guard lock(windows_mutex_);
     auto it = windows_.find(label);
     if (it == windows_.end()) return;
     it->second->native = nullptr;
     it->second->page_listeners.clear();
+    // A listener that holds its own window would keep the record alive.
+    listeners.swap(it->second->listeners);
     windows_.erase(it);
     last = windows_.empty();
   }
+  listeners.clear();
   // The process lives as long as its last window.
   if (last) backend_->quit(0);
+}
+
+void ShellCore::forget_windows() {
+  std::map<std::string, std::shared_ptr<WindowRecord>, std::less<>> records;
+  {
+    std::lock_guard lock(windows_mutex_);
+    records.swap(windows_);
+  }
+  for (auto& [label, record] : records) {
+    record->native = nullptr;
+    record->listeners.clear();
+  }
 }
 
 void ShellCore::page_committed(std::string_view label) {

@@ -62,6 +62,10 @@ class ShellCore final : public backend::Host, public std::enable_shared_from_thi
 
   std::atomic<bool> loop_running{false};
 
+  // Once the loop has ended: drops every window record with its listeners,
+  // which may hold Window handles (and so this core) themselves.
+  void forget_windows();
+
   // backend::Host
   void deliver_call(backend::RawCall call) override;
   void window_focus(std::string_view label, bool gained) override;
