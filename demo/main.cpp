@@ -13,6 +13,7 @@
 #include "demo/control_server.h"
 #include "demo/demo_platform.h"
 #include "demo/state_folder.h"
+#include "demo/update_package.h"
 
 namespace {
 
@@ -72,6 +73,17 @@ int main(int argc, char** argv) {
                    .ca_pem = (*platform)->certificates().ca_pem,
                    .leaf_pem = (*platform)->certificates().leaf_pem};
   if (auto written = write_state_files(*folder, files); !written) return fail(written.error());
+
+  // The signed update for the panel's update button; its policy and keyring
+  // go next to the certificate, for the demo shell's trust check.
+  if (auto package = make_update_package(); !package) {
+    fmt::print(stderr, "tamvo-demo-platform: no update package: {}\n", package.error());
+  } else {
+    if (auto written = write_debsig_folders(*folder, *package); !written) {
+      return fail(written.error());
+    }
+    (*platform)->pages().put(kUpdatePackagePath, {kUpdatePackageType, std::move(package->deb)});
+  }
 
   fmt::print("tamvo-demo-platform: ready https={} proxy={} control={} state={}\n", files.https_port,
              files.proxy_port ? fmt::to_string(*files.proxy_port) : "none", files.control_port,
