@@ -14,8 +14,10 @@
     const cut = text.indexOf('\n');
     if (cut < 0) return;
     const id = text.slice(0, cut);
+    // One string: "<1 if top frame, else 0><frame address>\n<message>".
+    const top = window === window.top ? '1' : '0';
     channel
-      .postMessage({ message: text.slice(cut + 1), url: document.URL, top: window === window.top })
+      .postMessage(top + document.URL + '\n' + text.slice(cut + 1))
       .then(
         (reply) => send('tq-shell-reply', id + '\n' + reply),
         (error) => send('tq-shell-reply', id + '\n0' + JSON.stringify(String(error && error.message))));

@@ -21,23 +21,12 @@ void add_script(WebKitUserContentManager* content, const std::string& source,
   webkit_user_script_unref(script);
 }
 
-std::string string_property(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  std::string text;
-  if (value != nullptr && jsc_value_is_string(value)) {
-    gchar* chars = jsc_value_to_string(value);
-    text = chars;
-    g_free(chars);
-  }
-  if (value != nullptr) g_object_unref(value);
+std::string string_value(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return {};
+  gchar* chars = jsc_value_to_string(value);
+  std::string text(chars);
+  g_free(chars);
   return text;
-}
-
-bool bool_property(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  bool result = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-  if (value != nullptr) g_object_unref(value);
-  return result;
 }
 
 GdkPixbuf* icon_pixbuf(const backend::Config& config) {
@@ -141,9 +130,16 @@ gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* message
                                     WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
   backend::RawCall call;
-  call.message = string_property(message, "message");
-  call.frame_url = string_property(message, "url");
-  call.top_frame = bool_property(message, "top");
+  // "<1|0 top frame><frame address>\n<message>"; an address holds no line feed.
+  std::string text = string_value(message);
+  std::size_t cut = text.find('\n');
+  if (text.empty() || cut == std::string::npos) {
+    webkit_script_message_reply_return_error_message(reply, "malformed command call");
+    return TRUE;
+  }
+  call.top_frame = text[0] == '1';
+  call.frame_url = text.substr(1, cut - 1);
+  call.message = text.substr(cut + 1);
   call.window_label = self->label_;
   call.webview_label = self->label_;
 

@@ -79,6 +79,20 @@ TEST_F(ChannelTest, CallsAreAttributedAndCheckedByLabelAndOrigin) {
     EXPECT_EQ(got["args"], json::Value::parse(R"({"a":[1,"two"]})"));
 
     EXPECT_EQ(invoke_from_page(game, "{}"), "err:Command echo not allowed by ACL");
+    // The same host over plain http.
+    httplib::Server plain;
+    plain.Get("/top", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<!doctype html><title>top</title>", "text/html");
+    });
+    int plain_port = plain.bind_to_any_port("127.0.0.1");
+    std::thread plain_thread([&plain] { plain.listen_after_bind(); });
+    ASSERT_TRUE(main.navigate("http://app.localhost:" + std::to_string(plain_port) + "/top"));
+    EXPECT_TRUE(wait_for(main, "location.protocol === 'http:' && document.title === 'top'"));
+    EXPECT_EQ(invoke_from_page(main, "{}"), "err:Command echo not allowed by ACL");
+    plain.stop();
+    plain_thread.join();
+    ASSERT_TRUE(main.navigate(server_.url("app.localhost", "/top")));
+    ASSERT_TRUE(wait_for(main, "location.protocol === 'https:' && document.title === 'top'"));
     EXPECT_EQ(invoke_from_page(other, "{}"), "err:Command echo not allowed by ACL");
     EXPECT_EQ(invoke_from_page(main, "{}", "tamvo_nothing"),
               "err:Command tamvo_nothing not allowed by ACL");
@@ -127,6 +141,30 @@ TEST_F(ChannelTest, PageScriptsCannotForgeTheSenderOrReachTheHandler) {
         "await new Promise(res => setTimeout(res, 200));"
         "return got + ':' + JSON.stringify(r.args);");
     EXPECT_EQ(fake, "0:{\"k\":1}");
+  });
+}
+
+TEST_F(ChannelTest, ACallWhosePageHasGoneIsStillAnsweredOnce) {
+  std::atomic<int> replies = 0;
+  auto app = build(context_for(server_, kCommands), [&replies](CommandRequest& request) {
+    if (request.command != "echo") return false;
+    Shell shell = request.shell;
+    shell.run_task([request = std::move(request), &replies]() mutable {
+      std::this_thread::sleep_for(700ms);
+      request.reply("late");
+      ++replies;
+    });
+    return true;
+  });
+  ASSERT_TRUE(app) << app.error().text;
+  run_steps(*app, [&](Shell shell) {
+    Window main = *shell.build_window(window_at("main", server_.url("app.localhost", "/top")));
+    ASSERT_TRUE(wait_for(main, "document.title === 'top'"));
+    page_eval(main, "window.__TQ_SHELL__.core.invoke('echo', {}); return '';");
+    ASSERT_TRUE(main.navigate(server_.url("app.localhost", "/top?next")));
+    ASSERT_TRUE(eventually([&] { return replies.load() == 1; }));
+    ASSERT_TRUE(wait_for(main, "location.search === '?next'"));
+    EXPECT_EQ(invoke_from_page(main, "{}"), "ok:\"late\"");
   });
 }
 
