@@ -69,10 +69,8 @@ struct Samples {
   Result result() const {
     auto round_trips = gaps_ms(small);
     auto big = gaps_ms(large);
-    double mean_big = 0;
-    for (double g : big) mean_big += g;
-    mean_big /= std::max<std::size_t>(1, big.size());
-    return {percentile(round_trips, 0.50), percentile(round_trips, 0.99), 1000.0 / mean_big};
+    return {percentile(round_trips, 0.50), percentile(round_trips, 0.99),
+            1000.0 / percentile(big, 0.50)};
   }
 };
 
@@ -180,13 +178,35 @@ int main() {
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
   gtk_init(nullptr, nullptr);
-  auto bare = run_bare();
-  auto shell =
-      run_shell(page_script("(kind, args) => window.__TQ_SHELL__.core.invoke(kind, args)"));
-  fmt::print("{:<10} {:>10} {:>10} {:>14}\n", "path", "p50 ms", "p99 ms", "1 MiB MiB/s");
-  fmt::print("{:<10} {:>10.3f} {:>10.3f} {:>14.1f}\n", "bare", bare.p50, bare.p99, bare.mib_per_s);
-  fmt::print("{:<10} {:>10.3f} {:>10.3f} {:>14.1f}\n", "invoke", shell.p50, shell.p99,
-             shell.mib_per_s);
+  // Rounds alternate between the two paths so that a busy machine weighs on
+  // both alike; each figure is the median of its rounds.
+  constexpr int kRounds = 5;
+  std::vector<Samples::Result> bare, shell;
+  fmt::print("{:<6} {:<7} {:>8} {:>8} {:>12}\n", "round", "path", "p50 ms", "p99 ms",
+             "1 MiB MiB/s");
+  for (int round = 0; round < kRounds; ++round) {
+    bare.push_back(run_bare());
+    shell.push_back(
+        run_shell(page_script("(kind, args) => window.__TQ_SHELL__.core.invoke(kind, args)")));
+    for (auto [name, r] : {std::pair{"bare", bare.back()}, std::pair{"invoke", shell.back()}}) {
+      fmt::print("{:<6} {:<7} {:>8.3f} {:>8.3f} {:>12.1f}\n", round, name, r.p50, r.p99,
+                 r.mib_per_s);
+    }
+  }
+  auto median = [](const std::vector<Samples::Result>& results, double Samples::Result::*field) {
+    std::vector<double> values;
+    for (const auto& r : results) values.push_back(r.*field);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  double bare_p50 = median(bare, &Samples::Result::p50);
+  double shell_p50 = median(shell, &Samples::Result::p50);
+  double bare_mib = median(bare, &Samples::Result::mib_per_s);
+  double shell_mib = median(shell, &Samples::Result::mib_per_s);
+  fmt::print(
+      "medians: p50 bare {:.3f} ms, invoke {:.3f} ms; 1 MiB bare {:.1f} MiB/s, invoke "
+      "{:.1f} MiB/s\n",
+      bare_p50, shell_p50, bare_mib, shell_mib);
   fmt::print("p50 ratio {:.2f} (goal <= 1.2), 1 MiB throughput ratio {:.2f} (goal >= 1.0)\n",
-             shell.p50 / bare.p50, shell.mib_per_s / bare.mib_per_s);
+             shell_p50 / bare_p50, shell_mib / bare_mib);
 }

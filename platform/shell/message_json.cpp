@@ -108,6 +108,23 @@ class Reader {
 
   static bool is_plain(unsigned char c) { return c != '"' && c != '\\' && c >= 0x20; }
 
+  // Skips a run of plain characters eight at a time: strings of a mebibyte
+  // are the reason this reader exists.
+  void skip_plain() {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    while (end_ - p_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p_, 8);
+      auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+      // A byte below 0x20, a quote or a backslash stops the fast run.
+      std::uint64_t low = (word - kOnes * 0x20) & ~word & kHighs;
+      if (low | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\'))) break;
+      p_ += 8;
+    }
+    while (p_ != end_ && is_plain(static_cast<unsigned char>(*p_))) ++p_;
+  }
+
   bool read_hex4(std::uint32_t& value) {
     if (end_ - p_ < 4) return false;
     auto [next, error] = std::from_chars(p_, p_ + 4, value, 16);
@@ -188,7 +205,7 @@ class Reader {
     ++p_;  // the opening quote
     for (;;) {
       const char* run = p_;
-      while (p_ != end_ && is_plain(static_cast<unsigned char>(*p_))) ++p_;
+      skip_plain();
       out.append(run, p_);
       if (p_ == end_) return false;
       if (*p_ == '"') return ++p_, true;

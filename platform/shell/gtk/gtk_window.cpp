@@ -50,6 +50,9 @@ GtkShellWindow::GtkShellWindow(GtkBackend& backend, const backend::WindowSpec& s
   if (config.inject_page_interface) {
     // The isolated half first: the page half's hello then finds it at once.
     std::string world(kChannelWorld);
+    channel_token_ = backend_.issue_channel_token(this);
+    add_script(content_, "window.__tqShellToken = '" + channel_token_ + "';",
+               WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, world.c_str());
     add_script(content_, config.isolated_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                world.c_str());
     for (const std::string& script : config.page_scripts) {
@@ -114,6 +117,7 @@ void GtkShellWindow::load(const std::string& url) {
 }
 
 GtkShellWindow::~GtkShellWindow() {
+  if (!channel_token_.empty()) backend_.revoke_channel_token(channel_token_);
   webview2_.reset();
   if (view_ != nullptr) g_object_set_data(G_OBJECT(view_), kSelfKey, nullptr);
   if (content_ != nullptr) {
@@ -139,7 +143,8 @@ gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* message
   }
   call.top_frame = text[0] == '1';
   call.frame_url = text.substr(1, cut - 1);
-  call.message = text.substr(cut + 1);
+  text.erase(0, cut + 1);
+  call.message = std::move(text);
   call.window_label = self->label_;
   call.webview_label = self->label_;
 
@@ -219,6 +224,10 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
   g_object_set_data(G_OBJECT(self->view_), kSelfKey, nullptr);
   self->window_ = nullptr;
   self->view_ = nullptr;
+  if (!self->channel_token_.empty()) {
+    self->backend_.revoke_channel_token(self->channel_token_);
+    self->channel_token_.clear();
+  }
   self->backend_.host().window_destroyed(self->label_);
   self->backend_.window_gone(self);
 }

@@ -42,6 +42,24 @@ TEST(MessageJsonTest, LoneSurrogatesAndDepth) {
   EXPECT_FALSE(parse_message_json(std::string(1'000'000, '[')));
 }
 
+TEST(MessageJsonTest, EscapesAndStopsAtEveryOffset) {
+  // The reader skips plain text eight bytes at a time; a special character
+  // may sit anywhere in such a word.
+  for (std::size_t at = 0; at < 20; ++at) {
+    for (std::string special : {"\"", "\\", "\n", "\u0001", "Ã©"}) {
+      std::string text = std::string(at, 'a') + special + std::string(19 - at, 'b');
+      std::string encoded = json::Value(text).dump();
+      auto parsed = parse_message_json(encoded);
+      ASSERT_TRUE(parsed) << encoded;
+      EXPECT_EQ(parsed->get<std::string>(), text) << encoded;
+    }
+    std::string raw = "\"" + std::string(at, 'a') + '\x1f' + "\"";
+    EXPECT_FALSE(parse_message_json(raw)) << at;
+    std::string unterminated = "\"" + std::string(at, 'a');
+    EXPECT_FALSE(parse_message_json(unterminated)) << at;
+  }
+}
+
 TEST(MessageJsonTest, LargeStringsArriveWhole) {
   std::string big(1 << 20, 'x');
   big[1000] = '\n';
