@@ -62,13 +62,16 @@ std::string page_html(const std::string& call) {
 
 struct Samples {
   std::map<std::size_t, std::vector<Clock::time_point>> arrivals;
-  // Decoded MiB per second: piece size over the mean gap.
+  // Decoded MiB per second: piece size over the median gap.
   double mib_per_s(std::size_t size) const {
     const auto& at = arrivals.at(size);
-    if (at.size() < 2) return 0;
-    const double seconds =
-        std::chrono::duration<double>(at.back() - at.front()).count() / double(at.size() - 1);
-    return double(size) / (1 << 20) / seconds;
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < at.size(); ++i) {
+      gaps.push_back(std::chrono::duration<double>(at[i] - at[i - 1]).count());
+    }
+    if (gaps.empty()) return 0;
+    std::ranges::sort(gaps);
+    return double(size) / (1 << 20) / gaps[gaps.size() / 2];
   }
 };
 
@@ -196,15 +199,30 @@ int main() {
     return 1;
   }
   gtk_init(nullptr, nullptr);
-  const Samples bare = run_bare();
-  const Samples page = run_shell(**platform);
+  // Alternating rounds, so that a slow spell of the machine hits both
+  // paths alike; each figure is the median of its rounds.
+  constexpr int kRounds = 5;
+  std::map<std::size_t, std::vector<double>> bare, page;
+  fmt::print("{:<6} {:<8} {:>12} {:>12}\n", "round", "piece", "bare MiB/s", "page MiB/s");
+  for (int round = 0; round < kRounds; ++round) {
+    const Samples b = run_bare();
+    const Samples p = run_shell(**platform);
+    for (const auto& [size, calls] : kCalls) {
+      bare[size].push_back(b.mib_per_s(size));
+      page[size].push_back(p.mib_per_s(size));
+      fmt::print("{:<6} {:<8} {:>12.1f} {:>12.1f}\n", round, fmt::format("{} KiB", size / 1024),
+                 bare[size].back(), page[size].back());
+    }
+  }
   std::filesystem::remove_all(temp);
 
-  fmt::print("{:<8} {:>16} {:>16} {:>8}\n", "piece", "bare MiB/s", "page MiB/s", "ratio");
+  auto median = [](std::vector<double> values) {
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+  };
   for (const auto& [size, calls] : kCalls) {
-    const double b = bare.mib_per_s(size), p = page.mib_per_s(size);
-    fmt::print("{:<8} {:>16.1f} {:>16.1f} {:>8.2f}\n", fmt::format("{} KiB", size / 1024), b, p,
-               p / b);
+    const double b = median(bare[size]), p = median(page[size]);
+    fmt::print("{} KiB medians: bare {:.1f} MiB/s, page {:.1f} MiB/s, ratio {:.2f} (goal >= 1.0)\n",
+               size / 1024, b, p, p / b);
   }
-  fmt::print("goal: page at least 1.0x the bare message path (decoded bytes per second)\n");
 }
