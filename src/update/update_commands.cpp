@@ -51,8 +51,9 @@ void answer(shell::CommandRequest& request, const Reply& reply) {
 
 UpdateEnvironment update_environment(const shell::Shell& shell) {
   UpdateEnvironment env;
-  env.is_trusted = [settings = update_trust_settings(shell)](const std::filesystem::path& file) {
-    return trust::is_signed_by_trusted_party(file, settings);
+  // The settings are looked up only when a file is checked.
+  env.is_trusted = [shell](const std::filesystem::path& file) {
+    return trust::is_signed_by_trusted_party(file, update_trust_settings(shell));
   };
   env.emit_event = [shell](std::string_view event, std::string_view payload) {
     (void)shell.emit_json(event, payload);
