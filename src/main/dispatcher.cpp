@@ -9,6 +9,7 @@
 #include "src/main/speech_commands.h"
 #include "src/main/window_commands.h"
 #include "src/signin/signin_commands.h"
+#include "src/update/update_commands.h"
 
 namespace tq::app {
 namespace {
@@ -23,11 +24,7 @@ struct Route {
   Body body;
 };
 
-void not_available(shell::CommandRequest& request) {
-  request.reject(std::string(kNotAvailable));
-}
-
-// One line per name; a body that has not landed answers not_available.
+// One line per name: its name, where it runs, its body.
 constexpr std::array kRoutes = {
     Route{"tamvo_app_ready", Runs::Inline, tamvo_app_ready},
     Route{"tamvo_gate_open", Runs::Inline, tamvo_gate_open},
@@ -40,9 +37,9 @@ constexpr std::array kRoutes = {
     Route{"tamvo_signin_share", Runs::Task, tamvo_signin_share},
     Route{"tamvo_signin_forget", Runs::Task, tamvo_signin_forget},
     Route{"tamvo_signin_forget_here", Runs::Task, tamvo_signin_forget_here},
-    Route{"tamvo_update_begin", Runs::Inline, not_available},
-    Route{"tamvo_update_chunk", Runs::Inline, not_available},
-    Route{"tamvo_update_install", Runs::Inline, not_available},
+    Route{"tamvo_update_begin", Runs::Inline, update::tamvo_update_begin},
+    Route{"tamvo_update_chunk", Runs::Inline, update::tamvo_update_chunk},
+    Route{"tamvo_update_install", Runs::Inline, update::tamvo_update_install},
     Route{"tts_available", Runs::Inline, tts_available},
     Route{"tts_speak", Runs::Inline, tts_speak},
     Route{"tts_stop", Runs::Inline, tts_stop},

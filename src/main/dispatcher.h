@@ -8,9 +8,6 @@
 
 namespace tq::app {
 
-// The answer of a name whose body is not part of this build yet.
-inline constexpr std::string_view kNotAvailable = "not available in this build";
-
 // True when `request.command` is one of the served names (matched byte for
 // byte): an inline body has replied, or a task that will reply has been
 // started (the request is then moved into it). False for any other name;

@@ -103,15 +103,10 @@ class UpdateE2e : public ::testing::Test {
   std::string path_;
 };
 
-bool not_wired(const nlohmann::json& report) {
-  return report["begin"]["error"] == "not available in this build";
-}
-
 TEST_F(UpdateE2e, SignedPackageIsHandedToXdgOpenAndTheShellEndsWithZero) {
   std::unique_ptr<ShellRun> shell;
   const auto report = run_scenario(debsig_.signed_deb(), shell);
   const auto reported_at = std::chrono::steady_clock::now();
-  if (not_wired(report)) GTEST_SKIP() << "the dispatcher does not route the update commands yet";
   expect_streamed(report, fs::file_size(debsig_.signed_deb()));
   ASSERT_TRUE(report["install"]["ok"]) << report.dump();
   EXPECT_EQ(report["install"]["value"], report["begin"]["value"]);
@@ -132,7 +127,6 @@ TEST_F(UpdateE2e, SignedPackageIsHandedToXdgOpenAndTheShellEndsWithZero) {
 TEST_F(UpdateE2e, UnsignedPackageIsRefusedAndTheShellRunsOn) {
   std::unique_ptr<ShellRun> shell;
   const auto report = run_scenario(debsig_.unsigned_deb(), shell);
-  if (not_wired(report)) GTEST_SKIP() << "the dispatcher does not route the update commands yet";
   expect_streamed(report, fs::file_size(debsig_.unsigned_deb()));
   EXPECT_EQ(report["install"],
             nlohmann::json({{"ok", false},

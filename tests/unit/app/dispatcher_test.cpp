@@ -19,16 +19,6 @@ using testing::App;
 using testing::error_text;
 using testing::kPanelPage;
 
-TEST(Dispatcher, NamesWithoutABodyYetAnswerNotAvailable) {
-  App app;
-  app.open("main", kPanelPage);
-  for (const char* name : {"tamvo_update_begin", "tamvo_update_chunk", "tamvo_update_install"}) {
-    const auto reply = app.call("main", kPanelPage, name);
-    EXPECT_FALSE(reply.ok) << name;
-    EXPECT_EQ(error_text(reply), kNotAvailable) << name;
-  }
-}
-
 TEST(Dispatcher, OnlyExactNamesAreServed) {
   App app;
   app.open("main", kPanelPage);
