@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text/utf.h"
+
 namespace tq::shell {
 namespace {
 
@@ -133,24 +135,6 @@ class Reader {
     return true;
   }
 
-  static void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   bool read_escape(std::string& out) {
     if (p_ == end_) return false;
     char c = *p_++;
@@ -187,13 +171,13 @@ class Reader {
           p_ += 2;
           std::uint32_t low = 0;
           if (read_hex4(low) && low >= 0xDC00 && low <= 0xDFFF) {
-            append_utf8(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
+            text::append_utf8(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
             return true;
           }
           p_ = save;
         }
         // A lone surrogate (JSON.stringify writes them escaped) becomes U+FFFD.
-        append_utf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
+        text::append_utf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
         return true;
       }
       default:

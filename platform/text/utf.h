@@ -23,6 +23,9 @@ std::optional<std::vector<std::uint8_t>> utf8_to_utf16le(std::string_view utf8);
 // surrogate gives nullopt.
 std::optional<std::string> utf16le_to_utf8(const std::vector<std::uint8_t>& bytes);
 
+// Appends the UTF-8 form of one Unicode scalar value.
+void append_utf8(std::string& out, char32_t code_point);
+
 // Removes characters with the Unicode White_Space property from both ends of
 // valid UTF-8 text.
 std::string_view trim_unicode_whitespace(std::string_view utf8);
