@@ -18,9 +18,8 @@
 #include "platform/shell/command.h"
 #include "platform/shell/network_overrides.h"
 #include "platform/shell/page_interface.h"
-#include "src/main/speech_commands.h"
-#include "src/main/window_commands.h"
 #include "tests/support/temp_folder.h"
+#include "tests/unit/commands_window/test_dispatch.h"
 
 namespace tq::app::testing {
 
@@ -96,24 +95,6 @@ inline shell::AppContext product_context() {
   if (!context) throw std::runtime_error(context.error().message);
   context->page_interface_scripts = {shell::page_interface_script()};
   return std::move(*context);
-}
-
-// The window commands as tasks and the speech commands inline, as the
-// product's dispatcher runs them.
-inline bool window_and_speech_dispatch(shell::CommandRequest& request) {
-  using Body = void (*)(shell::CommandRequest&);
-  Body task = nullptr;
-  if (request.command == "tamvo_window_ctl") task = tamvo_window_ctl;
-  if (request.command == "tamvo_open_window") task = tamvo_open_window;
-  if (task != nullptr) {
-    const shell::Shell shell = request.shell;  // the request is moved into the task
-    shell.run_task([task, moved = std::move(request)]() mutable { task(moved); });
-    return true;
-  }
-  if (request.command == "tts_available") return tts_available(request), true;
-  if (request.command == "tts_speak") return tts_speak(request), true;
-  if (request.command == "tts_stop") return tts_stop(request), true;
-  return false;
 }
 
 }  // namespace tq::app::testing

@@ -80,8 +80,14 @@ class WindowCommandsInGtk : public ::testing::Test {
   }
   std::expected<App, shell::Error> build() {
     shell::Builder builder(shell::testing::gtk_backend());
-    builder.command_handler(window_and_speech_dispatch).network_overrides(hosts_.overrides(data_));
+    builder.command_handler(test_dispatch).network_overrides(hosts_.overrides(data_));
     return builder.build(product_context());
+  }
+  // The steps on a worker while the loop runs here; then no task may
+  // still hold the shell when the application goes.
+  static void run(App& app, std::function<void(Shell)> steps) {
+    run_steps(app, std::move(steps));
+    wait_for_tasks();
   }
   static Window open_loaded(Shell& shell, const std::string& label, const std::string& url) {
     auto window = shell.build_window(window_at(label, url));
@@ -99,7 +105,7 @@ class WindowCommandsInGtk : public ::testing::Test {
 TEST_F(WindowCommandsInGtk, SizeClampsAndLeavesFullscreenAndMaximized) {
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;
-  run_steps(*app, [&](Shell shell) {
+  run(*app, [&](Shell shell) {
     const Window main = open_loaded(shell, "main", kPanelPage);
     struct Case {
       const char* args;
@@ -133,7 +139,7 @@ TEST_F(WindowCommandsInGtk, SizeClampsAndLeavesFullscreenAndMaximized) {
 TEST_F(WindowCommandsInGtk, OpsShowInGtkAndOtherNamesAreRefused) {
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;
-  run_steps(*app, [&](Shell shell) {
+  run(*app, [&](Shell shell) {
     const Window main = open_loaded(shell, "main", kPanelPage);
     const Window battle = open_loaded(shell, "tamvo-battle-1", "https://app.tamvo.example/battle");
     EXPECT_EQ(invoke(main, "tamvo_window_ctl", "{op: 'Size'}"), "err:tamvo_window_ctl: unknown op");
@@ -160,7 +166,7 @@ TEST_F(WindowCommandsInGtk, OpsShowInGtkAndOtherNamesAreRefused) {
 TEST_F(WindowCommandsInGtk, OpenWindowOnThePanelHostOnly) {
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;
-  run_steps(*app, [&](Shell shell) {
+  run(*app, [&](Shell shell) {
     const Window main = open_loaded(shell, "main", kPanelPage);
     auto open = [&](const std::string& args_js) {
       return invoke(main, "tamvo_open_window", args_js);
@@ -199,7 +205,7 @@ TEST_F(WindowCommandsInGtk, OpenWindowOnThePanelHostOnly) {
 TEST_F(WindowCommandsInGtk, OpenedWindowSizeTitleAndSecondOpen) {
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;
-  run_steps(*app, [&](Shell shell) {
+  run(*app, [&](Shell shell) {
     const Window main = open_loaded(shell, "main", kPanelPage);
     EXPECT_EQ(invoke(main, "tamvo_open_window",
                      "{url: 'https://app.tamvo.example/battle', label: 'small', width: 200, "
@@ -225,7 +231,7 @@ TEST_F(WindowCommandsInGtk, OpenedWindowSizeTitleAndSecondOpen) {
 TEST_F(WindowCommandsInGtk, GameWindowsHaveNoAccessBattleWindowsDo) {
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;
-  run_steps(*app, [&](Shell shell) {
+  run(*app, [&](Shell shell) {
     const Window main = open_loaded(shell, "main", kPanelPage);
     ASSERT_EQ(invoke(main, "tamvo_open_window", "{url: 'https://app.tamvo.example/battle'}"),
               "ok:null");
@@ -249,7 +255,7 @@ TEST_F(WindowCommandsInGtk, GameWindowsHaveNoAccessBattleWindowsDo) {
 TEST_F(WindowCommandsInGtk, OwnPageIsTheMainWindowOnTheHttpsPanelHostOnly) {
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;
-  run_steps(*app, [&](Shell shell) {
+  run(*app, [&](Shell shell) {
     const Window main = open_loaded(shell, "main", kPanelPage);
     EXPECT_TRUE(is_own_page(main));
     const Window battle = open_loaded(shell, "tamvo-battle-1", kPanelPage);
