@@ -65,6 +65,28 @@ GtkState gtk_state(const Window& window) {
   });
 }
 
+void move_to(const Window& window, int x, int y) {
+  (void)window.with_webview([&](webview2::Controller&) {
+    GtkWidget* view = GTK_WIDGET(window.native_webview());
+    gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(view)), x, y);
+  });
+  std::this_thread::sleep_for(200ms);
+}
+
+// The window's middle on the middle of its monitor's work area.
+bool is_centred(const Window& window) {
+  return read_gtk<bool>(window, [](GtkWindow* w) {
+    GdkMonitor* monitor = gdk_display_get_monitor(gtk_widget_get_display(GTK_WIDGET(w)), 0);
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(w, &x, &y);
+    gtk_window_get_size(w, &width, &height);
+    return std::abs(x + width / 2 - (area.x + area.width / 2)) <= 40 &&
+           std::abs(y + height / 2 - (area.y + area.height / 2)) <= 60;
+  });
+}
+
 bool has_size(const Window& window, int width, int height) {
   return eventually([&] {
     const auto state = gtk_state(window);
@@ -119,6 +141,13 @@ TEST_F(WindowCommandsInGtk, SizeClampsAndLeavesFullscreenAndMaximized) {
         {"{op: 'size', height: 100}", 1280, 240},
         {"{op: 'size', height: 5000}", 1280, 4320},
     };
+    // Away from the middle first, at another size.
+    ASSERT_EQ(invoke(main, "tamvo_window_ctl", "{op: 'size', width: 500, height: 400}"), "ok:null");
+    ASSERT_TRUE(has_size(main, 500, 400));
+    move_to(main, 10, 10);
+    EXPECT_EQ(invoke(main, "tamvo_window_ctl", "{op: 'size'}"), "ok:null");
+    EXPECT_TRUE(has_size(main, 1280, 800));
+    EXPECT_TRUE(eventually([&] { return is_centred(main); }));
     for (const auto& c : cases) {
       SCOPED_TRACE(c.args);
       ASSERT_EQ(invoke(main, "tamvo_window_ctl", "{op: 'maximize'}"), "ok:null");
