@@ -6,6 +6,7 @@
 #include "src/main/own_page.h"
 #include "tests/shell/shell/harness.h"
 #include "tests/shell/window_commands/platform_hosts.h"
+#include "tests/unit/commands_speech/fake_speech_programs.h"
 
 namespace tq::app::testing {
 namespace {
@@ -301,6 +302,34 @@ TEST_F(WindowCommandsInGtk, OwnPageIsTheMainWindowOnTheHttpsPanelHostOnly) {
       return main.current_url() == std::string("http://app.tamvo.example/app/tessolin");
     }));
     EXPECT_FALSE(is_own_page(main));
+  });
+}
+
+TEST_F(WindowCommandsInGtk, SpeechFromThePageReachesSpdSayWhole) {
+  FakeSpeechPrograms fakes;
+  tq::testing::ScopedEnv path;
+  path.set("PATH", fakes.bin().string() + ":/usr/bin:/bin");
+  auto app = build();
+  ASSERT_TRUE(app) << app.error().text;
+  run(*app, [&](Shell shell) {
+    const Window main = open_loaded(shell, "main", kPanelPage);
+    EXPECT_EQ(invoke(main, "tts_available"), "ok:true");
+    EXPECT_EQ(invoke(main, "tts_speak",
+                     "{text: '-r 100 \u0633\u0644\u0627\u0645 \"x\"', lang: 'fa-IR', rate: 0.5}"),
+              "ok:null");
+    const std::vector<Argv> spoken = {
+        {"which", "spd-say"},
+        {"which", "spd-say"},
+        {"spd-say", "-C"},
+        {"spd-say", "-r", "-50", "-l", "fa", "--", "-r 100 سلام \"x\""},
+    };
+    EXPECT_EQ(fakes.starts_once(spoken.size()), spoken);
+    EXPECT_EQ(invoke(main, "tts_speak", "{text: 'hi', rate: 'fast'}"),
+              "err:invalid args `rate` for command `tts_speak`: invalid type: string \"fast\", "
+              "expected f64");
+    EXPECT_EQ(invoke(main, "tts_stop"), "ok:null");
+    EXPECT_EQ(fakes.starts().size(), spoken.size() + 2);
+    EXPECT_EQ(fakes.starts().back(), (Argv{"spd-say", "-C"}));
   });
 }
 
