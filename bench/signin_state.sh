@@ -3,10 +3,10 @@
 # `secret-tool lookup` for the same item, in one private keyring session that
 # holds a stored record. Prints hyperfine's table and the ratio of medians.
 #
-#   bench/signin_state.sh [PROGRAM]   (default build/release/src/main/tessolin)
+#   bench/signin_state.sh [PROGRAM]   (default build/release/bin/tessolin)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-program=$(realpath "${1:-$repo/build/release/src/main/tessolin}")
+program=$(realpath "${1:-$repo/build/release/bin/tessolin}")
 [[ -x $program ]] || { echo "build it first: tools/build release" >&2; exit 1; }
 
 exec "$repo/tools/keyring-session" bash -s "$program" <<'INNER'

@@ -1,9 +1,11 @@
 #include "context/page_interface_script.h"
 
+#include "platform/shell/page_interface.h"
+
 namespace tq::context {
 
 std::string_view page_interface_script() {
-  return "/* page interface script: embedded with the command channel */\n";
+  return shell::page_interface_script();
 }
 
 }  // namespace tq::context

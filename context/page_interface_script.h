@@ -6,8 +6,8 @@
 
 namespace tq::context {
 
-// Placeholder until the command channel's script is embedded here; the
-// context carries whatever this returns as its one interface script.
+// The command channel's page half (platform/shell/page_interface.h); the
+// context carries it as its one interface script.
 std::string_view page_interface_script();
 
 }  // namespace tq::context

@@ -117,6 +117,7 @@ void add_routes(httplib::Server& server, DemoPlatform& platform) {
 }  // namespace
 
 struct ControlServer::State {
+  DemoPlatform* platform = nullptr;
   httplib::Server server;
   std::thread listener;
   int port = 0;
@@ -125,6 +126,7 @@ struct ControlServer::State {
 std::expected<std::unique_ptr<ControlServer>, std::string> ControlServer::start(
     DemoPlatform& platform, int port) {
   auto state = std::make_unique<State>();
+  state->platform = &platform;
   add_routes(state->server, platform);
   bool bound = port == 0 ? (port = state->server.bind_to_any_port("127.0.0.1")) > 0
                          : state->server.bind_to_port("127.0.0.1", port);
@@ -139,6 +141,8 @@ std::expected<std::unique_ptr<ControlServer>, std::string> ControlServer::start(
 ControlServer::ControlServer(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 ControlServer::~ControlServer() {
+  // A report wait would hold its worker, and with it the server's stop.
+  state_->platform->reports().stop_waiting();
   state_->server.stop();
   state_->listener.join();
 }

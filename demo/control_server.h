@@ -24,6 +24,8 @@
 
 namespace tq::demo {
 
+// Ends the platform's report waits when it stops, so it must not outlive
+// the platform.
 class ControlServer {
  public:
   // `port` 0: a free port.

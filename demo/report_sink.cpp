@@ -26,8 +26,16 @@ nlohmann::json ReportSink::reports() const {
 
 nlohmann::json ReportSink::wait_for(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
-  added_.wait_for(lock, timeout, [&] { return reports_.size() >= count; });
+  added_.wait_for(lock, timeout, [&] { return stopped_ || reports_.size() >= count; });
   return nlohmann::json(reports_);
+}
+
+void ReportSink::stop_waiting() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  added_.notify_all();
 }
 
 void ReportSink::clear() {

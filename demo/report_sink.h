@@ -23,12 +23,15 @@ class ReportSink {
   // Waits until at least `count` reports are held or the time is up.
   nlohmann::json wait_for(std::size_t count, std::chrono::milliseconds timeout) const;
   void clear();
+  // Ends every wait now and later ones at once (the platform is stopping).
+  void stop_waiting();
 
  private:
   mutable std::mutex mutex_;
   mutable std::condition_variable added_;
   std::vector<nlohmann::json> reports_;
   std::uint64_t next_seq_ = 1;
+  bool stopped_ = false;
 };
 
 }  // namespace tq::demo

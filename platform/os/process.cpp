@@ -44,9 +44,10 @@ std::expected<std::string, StartError> resolve_program(const std::filesystem::pa
   while (start <= search.size()) {
     std::size_t end = search.find(':', start);
     if (end == std::string::npos) end = search.size();
-    std::string dir = search.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + name;
+    // An empty entry is the current folder.
+    const std::string_view dir =
+        end > start ? std::string_view(search).substr(start, end - start) : std::string_view(".");
+    std::string candidate = std::string(dir) + "/" + name;
     if (is_executable_file(candidate)) return candidate;
     start = end + 1;
   }

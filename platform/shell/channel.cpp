@@ -5,6 +5,7 @@
 #include "platform/shell/access_check.h"
 #include "platform/shell/args.h"
 #include "platform/shell/local_content.h"
+#include "platform/shell/message_json.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/shell_core.h"
 #include "platform/url/url.h"
@@ -50,7 +51,7 @@ struct DecodedCall {
 };
 
 std::optional<DecodedCall> decode(const std::string& message) {
-  auto parsed = json::parse_strict(message);
+  auto parsed = parse_message_json(message);
   if (!parsed || !parsed->is_object()) return std::nullopt;
   auto cmd = parsed->find("cmd");
   if (cmd == parsed->end() || !cmd->is_string()) return std::nullopt;

@@ -4,6 +4,9 @@
 (() => {
   'use strict';
   const channel = window.webkit.messageHandlers.tqShellChannel;
+  const TOKEN = window.__tqShellToken;
+  const CHANNEL_URL = 'tq-channel://call/';
+  const LARGE_CALL = 65536;
   let node = null;
 
   const send = (type, detail) => node.dispatchEvent(new CustomEvent(type, { detail }));
@@ -14,11 +17,20 @@
     const cut = text.indexOf('\n');
     if (cut < 0) return;
     const id = text.slice(0, cut);
-    channel
-      .postMessage({ message: text.slice(cut + 1), url: document.URL, top: window === window.top })
-      .then(
-        (reply) => send('tq-shell-reply', id + '\n' + reply),
-        (error) => send('tq-shell-reply', id + '\n0' + JSON.stringify(String(error && error.message))));
+    // One string: "<1 if top frame, else 0><frame address>\n<message>".
+    const top = window === window.top ? '1' : '0';
+    const call = top + document.URL + '\n' + text.slice(cut + 1);
+    const answer = (reply) => send('tq-shell-reply', id + '\n' + reply);
+    const viaMessage = () =>
+      channel.postMessage(call).then(answer, (error) =>
+        answer('0' + JSON.stringify(String(error && error.message))));
+    // Large calls go as a POST body, which skips a slow string conversion of
+    // the message path. The window's token, known only to this world, goes
+    // in the body so that no address or timing entry shows it.
+    if (call.length < LARGE_CALL || typeof TOKEN !== 'string') return viaMessage();
+    fetch(CHANNEL_URL, { method: 'POST', body: TOKEN + '\n' + call, cache: 'no-store' })
+      .then((response) => (response.ok ? response.text() : Promise.reject()))
+      .then(answer, viaMessage);
   };
 
   // The first hello comes from the page half, which runs before any page script.

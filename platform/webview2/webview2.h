@@ -1,7 +1,7 @@
 // The few Edge-webview (WebView2) calls that the offline page makes, with
 // their Windows shapes: HRESULT results, out-parameters, a NavigationCompleted
 // handler per webview. On Linux they are backed by WebKitGTK inside the
-// shell library (platform/webview2/webkit_webview2.cpp); this header is
+// shell library (platform/webview2/webkit/webkit_webview2.cpp); this header is
 // the whole interface and carries no WebKit type.
 #pragma once
 

@@ -35,7 +35,8 @@ int sign_out(signin::SigninContext& context) {
     std::fflush(stderr);
     return 2;
   }
-  fmt::print(stdout, "shared sign-in: signed out ({})\n", *outcome ? "record removed" : "no record");
+  fmt::print(stdout, "shared sign-in: signed out ({})\n",
+             *outcome ? "record removed" : "no record");
   std::fflush(stdout);
   return 0;
 }

@@ -96,10 +96,10 @@ void open_window_for_panel(shell::CommandRequest& request, std::string_view pane
   if (!title) return request.reject(title.error());
 
   const auto panel = weburl::parse(panel_url);
-  if (!panel) return request.reject(std::string(kNoPanelAddress));
+  if (!panel) return request.reject(std::string(kOpenWindowNoPanelAddress));
   const auto address = weburl::parse(*url);
-  if (!address) return request.reject(std::string(kBadAddress));
-  if (!same_host(*address, *panel)) return request.reject(std::string(kForeignHostRefused));
+  if (!address) return request.reject(std::string(kOpenWindowBadAddress));
+  if (!same_host(*address, *panel)) return request.reject(std::string(kOpenWindowForeignHost));
 
   const std::string window_label = opened_window_label(*label);
   // An open window is only brought forward: the request's address, size

@@ -17,9 +17,9 @@
 namespace tq::app {
 
 inline constexpr std::string_view kUnknownWindowOp = "tamvo_window_ctl: unknown op";
-inline constexpr std::string_view kNoPanelAddress = "tamvo_open_window: no panel address";
-inline constexpr std::string_view kBadAddress = "tamvo_open_window: bad address";
-inline constexpr std::string_view kForeignHostRefused = "tamvo_open_window: foreign host refused";
+inline constexpr std::string_view kOpenWindowNoPanelAddress = "tamvo_open_window: no panel address";
+inline constexpr std::string_view kOpenWindowBadAddress = "tamvo_open_window: bad address";
+inline constexpr std::string_view kOpenWindowForeignHost = "tamvo_open_window: foreign host refused";
 inline constexpr std::string_view kDefaultWindowTitle = "Tamvo";
 
 // Arguments: "op" (text), "width"?, "height"? (numbers, logical pixels).

@@ -25,6 +25,24 @@ constexpr std::array<std::uint8_t, 256> make_table() {
 
 constexpr auto kTable = make_table();
 
+// The fast path's tables: a character's six bits already shifted to their
+// place in a group of four, or the top bit for anything not in the alphabet,
+// so a group costs four lookups, three ORs and one test.
+constexpr std::uint32_t kNotAlphabet = 0x80000000;
+
+constexpr std::array<std::uint32_t, 256> make_shifted(int shift) {
+  std::array<std::uint32_t, 256> shifted{};
+  for (std::size_t c = 0; c < 256; ++c) {
+    shifted[c] = kTable[c] < kSkip ? std::uint32_t{kTable[c]} << shift : kNotAlphabet;
+  }
+  return shifted;
+}
+
+constexpr auto kShift18 = make_shifted(18);
+constexpr auto kShift12 = make_shifted(12);
+constexpr auto kShift6 = make_shifted(6);
+constexpr auto kShift0 = make_shifted(0);
+
 }  // namespace
 
 std::optional<std::string> decode_lenient_base64(std::string_view text) {
@@ -41,10 +59,9 @@ std::optional<std::string> decode_lenient_base64(std::string_view text) {
     // else falls through to the one-at-a-time loop for that character.
     while (true) {
       while (bit_count == 0 && i + 4 <= size) {
-        const std::uint32_t a = kTable[in[i]], b = kTable[in[i + 1]], c = kTable[in[i + 2]],
-                            d = kTable[in[i + 3]];
-        if ((a | b | c | d) >= kSkip) break;
-        const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
+        const std::uint32_t group =
+            kShift18[in[i]] | kShift12[in[i + 1]] | kShift6[in[i + 2]] | kShift0[in[i + 3]];
+        if (group & kNotAlphabet) break;
         dst[0] = static_cast<unsigned char>(group >> 16);
         dst[1] = static_cast<unsigned char>(group >> 8);
         dst[2] = static_cast<unsigned char>(group);

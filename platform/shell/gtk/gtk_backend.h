@@ -41,10 +41,15 @@ class GtkBackend final : public backend::Backend {
   void run_on_ui(std::function<void()> fn);
   // The window's native object is gone; frees it after the current event.
   void window_gone(GtkShellWindow* window);
+  // The large-call path's token of a window: a fresh random secret that
+  // only the window's isolated world knows.
+  std::string issue_channel_token(GtkShellWindow* window);
+  void revoke_channel_token(const std::string& token);
 
  private:
   static gboolean drain(gpointer self);
   static void serve_local(WebKitURISchemeRequest* request, gpointer self);
+  static void serve_channel(WebKitURISchemeRequest* request, gpointer self);
 
   backend::Config config_;
   backend::Host* host_ = nullptr;
@@ -60,6 +65,7 @@ class GtkBackend final : public backend::Backend {
   std::thread::id ui_thread_;
 
   std::map<GtkShellWindow*, std::unique_ptr<GtkShellWindow>> windows_;
+  std::map<std::string, GtkShellWindow*> channel_tokens_;  // UI thread
 };
 
 }  // namespace tq::shell::gtk

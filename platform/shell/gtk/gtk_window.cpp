@@ -23,23 +23,12 @@ void add_script(WebKitUserContentManager* content, const std::string& source,
   webkit_user_script_unref(script);
 }
 
-std::string string_property(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  std::string text;
-  if (value != nullptr && jsc_value_is_string(value)) {
-    gchar* chars = jsc_value_to_string(value);
-    text = chars;
-    g_free(chars);
-  }
-  if (value != nullptr) g_object_unref(value);
+std::string string_value(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return {};
+  gchar* chars = jsc_value_to_string(value);
+  std::string text(chars);
+  g_free(chars);
   return text;
-}
-
-bool bool_property(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  bool result = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-  if (value != nullptr) g_object_unref(value);
-  return result;
 }
 
 GdkPixbuf* icon_pixbuf(const backend::Config& config) {
@@ -63,6 +52,9 @@ GtkShellWindow::GtkShellWindow(GtkBackend& backend, const backend::WindowSpec& s
   if (config.inject_page_interface) {
     // The isolated half first: the page half's hello then finds it at once.
     std::string world(kChannelWorld);
+    channel_token_ = backend_.issue_channel_token(this);
+    add_script(content_, "window.__tqShellToken = '" + channel_token_ + "';",
+               WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, world.c_str());
     add_script(content_, config.isolated_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                world.c_str());
     for (const std::string& script : config.page_scripts) {
@@ -118,6 +110,8 @@ void GtkShellWindow::start(const backend::WindowSpec& spec) {
     gtk_widget_show(window_);
     if (spec.options.focused) gtk_window_present(GTK_WINDOW(window_));
   }
+  // Keys go to the page once the window has focus.
+  if (spec.options.focused) gtk_widget_grab_focus(GTK_WIDGET(view_));
   load(spec.url);
 }
 
@@ -128,6 +122,7 @@ void GtkShellWindow::load(const std::string& url) {
 }
 
 GtkShellWindow::~GtkShellWindow() {
+  if (!channel_token_.empty()) backend_.revoke_channel_token(channel_token_);
   webview2_.reset();
   if (view_ != nullptr) g_object_set_data(G_OBJECT(view_), kSelfKey, nullptr);
   if (content_ != nullptr) {
@@ -144,9 +139,17 @@ gboolean GtkShellWindow::on_message(WebKitUserContentManager*, JSCValue* message
                                     WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
   backend::RawCall call;
-  call.message = string_property(message, "message");
-  call.frame_url = string_property(message, "url");
-  call.top_frame = bool_property(message, "top");
+  // "<1|0 top frame><frame address>\n<message>"; an address holds no line feed.
+  std::string text = string_value(message);
+  std::size_t cut = text.find('\n');
+  if (text.empty() || cut == std::string::npos) {
+    webkit_script_message_reply_return_error_message(reply, "malformed command call");
+    return TRUE;
+  }
+  call.top_frame = text[0] == '1';
+  call.frame_url = text.substr(1, cut - 1);
+  text.erase(0, cut + 1);
+  call.message = std::move(text);
   call.window_label = self->label_;
   call.webview_label = self->label_;
 
@@ -233,6 +236,10 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
   g_object_set_data(G_OBJECT(self->view_), kSelfKey, nullptr);
   self->window_ = nullptr;
   self->view_ = nullptr;
+  if (!self->channel_token_.empty()) {
+    self->backend_.revoke_channel_token(self->channel_token_);
+    self->channel_token_.clear();
+  }
   self->backend_.host().window_destroyed(self->label_);
   self->backend_.window_gone(self);
 }

@@ -40,6 +40,7 @@ class GtkShellWindow final : public backend::Window {
   void clear_browsing_data(std::function<void(backend::Result)> done) override;
   void deliver_event(const std::string& message_json) override;
   webview2::Controller* controller() override { return webview2_.get(); }
+  const std::string& label() const { return label_; }
   void* native_webview() override { return view_; }
 
  private:
@@ -58,6 +59,7 @@ class GtkShellWindow final : public backend::Window {
 
   GtkBackend& backend_;
   std::string label_;
+  std::string channel_token_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;

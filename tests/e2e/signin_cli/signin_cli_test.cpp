@@ -28,7 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ProgramRun;
 
-std::string program() { return std::string(std::getenv("TQ_BINARY_DIR")) + "/src/main/tessolin"; }
+std::string program() {
+  return std::string(std::getenv("TQ_BINARY_DIR")) + "/bin/tessolin";
+}
 
 std::string platform_host() {
   std::string host = settings::kPlatformOrigin;
@@ -91,7 +93,9 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-fs::path stamp_file() { return signin::signin_dir() / "signed-out-at"; }
+fs::path stamp_file() {
+  return signin::signin_dir() / "signed-out-at";
+}
 
 testing::ProgramOptions env_options(const std::string& name, const std::string& value) {
   testing::ProgramOptions options;
@@ -140,8 +144,8 @@ TEST_F(SigninCli, StateReportsTheStoredRecord) {
 
 TEST_F(SigninCli, StateWithoutAnyCredentialStoreIsSignedOut) {
   store(kRecord);
-  const ProgramRun result =
-      run({"--tamvo-signin-state"}, env_options("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"));
+  const ProgramRun result = run({"--tamvo-signin-state"},
+                                env_options("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"));
   EXPECT_EQ(result.out, "shared sign-in: signed out\n");
   EXPECT_EQ(result.exit_code, 0);
 }
@@ -187,7 +191,8 @@ TEST_F(SigninCli, SignoutFailuresGoToStandardErrorWithCodeTwo) {
   EXPECT_FALSE(fs::exists(stamp_file()));
   fs::remove(signin::signin_dir() / "device.lock");
 
-  result = run({"--tamvo-signout"}, env_options("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"));
+  result =
+      run({"--tamvo-signout"}, env_options("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"));
   EXPECT_EQ(result.err, "shared sign-in: sign-out failed (no-vault)\n");
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_TRUE(has_record());
@@ -222,14 +227,19 @@ TEST_F(SigninCli, AFlagCountsOnlyAsAWholeArgumentAnywhere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? *c.argv0 : c.args.back());
-    const ProgramRun result = run(c.args, argv0_options(c.argv0));
+    testing::ProgramOptions options = argv0_options(c.argv0);
+    // No display: the normal start gets as far as opening the window.
+    options.env["DISPLAY"] = std::nullopt;
+    options.env["WAYLAND_DISPLAY"] = std::nullopt;
+    options.env["TAMVO_SHARED_SIGNIN"] = "0";
+    const ProgramRun result = run(c.args, options);
     if (c.is_state_query) {
       EXPECT_EQ(result.out, "shared sign-in: signed in\n");
       EXPECT_EQ(result.exit_code, 0);
     } else {
-      // Falls through to the normal start.
       EXPECT_EQ(result.out, "");
-      EXPECT_NE(result.exit_code, 0);
+      EXPECT_EQ(result.err, "error while running tamvo desktop shell: cannot open the display\n");
+      EXPECT_EQ(result.exit_code, 101);
     }
   }
   EXPECT_TRUE(has_record());

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -149,7 +150,18 @@ TEST(DemoProgram, DemoRunWritesItsPrivateFolderAndServesThroughItsProxy) {
   EXPECT_EQ(entries.back()["path"], "/api/auth/refresh");
   EXPECT_EQ(entries.back()["status"], 200);
 
+  // A test still waiting for reports does not hold up the end.
+  std::thread waiting([&] {
+    CurlRequest wait;
+    wait.url = "http://127.0.0.1:" + std::to_string(control_port) +
+               "/__demo/reports?count=1&timeout_ms=60000";
+    perform(wait);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto stop_started = std::chrono::steady_clock::now();
   EXPECT_EQ(program.stop(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - stop_started, std::chrono::seconds(30));
+  waiting.join();
 }
 
 TEST(DemoProgram, SandboxRunServesWithoutAProxyAndTakesItsSwitches) {

@@ -101,7 +101,8 @@ TEST(ProcessStart, StreamsAreInheritedOrDiscarded) {
     return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).native();
   };
   const std::string script =
-      "x=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo \"$x\" > \"$0\"; touch \"$0.done\"";
+      "x=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo \"$x\" > \"$0\"; touch "
+      "\"$0.done\"";
   for (bool detached : {false, true}) {
     std::filesystem::remove(out.string() + ".done");
     ProcessSpec spec = shell_script(script);

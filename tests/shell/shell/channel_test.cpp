@@ -39,6 +39,10 @@ class ChannelTest : public ::testing::Test {
  protected:
   ChannelTest() {
     server_.page("/top", "<!doctype html><title>top</title><p>top page");
+    server_.page(
+        "/strict",
+        "<!doctype html><meta http-equiv=Content-Security-Policy "
+        "content=\"default-src 'none'; script-src 'unsafe-inline'\"><title>strict</title>");
     server_.page("/frame-host", "<!doctype html><iframe id=f src='" +
                                     server_.url("app.localhost", "/child") +
                                     "'></iframe><iframe id=g src='" +
@@ -79,6 +83,20 @@ TEST_F(ChannelTest, CallsAreAttributedAndCheckedByLabelAndOrigin) {
     EXPECT_EQ(got["args"], json::Value::parse(R"({"a":[1,"two"]})"));
 
     EXPECT_EQ(invoke_from_page(game, "{}"), "err:Command echo not allowed by ACL");
+    // The same host over plain http.
+    httplib::Server plain;
+    plain.Get("/top", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<!doctype html><title>top</title>", "text/html");
+    });
+    int plain_port = plain.bind_to_any_port("127.0.0.1");
+    std::thread plain_thread([&plain] { plain.listen_after_bind(); });
+    ASSERT_TRUE(main.navigate("http://app.localhost:" + std::to_string(plain_port) + "/top"));
+    EXPECT_TRUE(wait_for(main, "location.protocol === 'http:' && document.title === 'top'"));
+    EXPECT_EQ(invoke_from_page(main, "{}"), "err:Command echo not allowed by ACL");
+    plain.stop();
+    plain_thread.join();
+    ASSERT_TRUE(main.navigate(server_.url("app.localhost", "/top")));
+    ASSERT_TRUE(wait_for(main, "location.protocol === 'https:' && document.title === 'top'"));
     EXPECT_EQ(invoke_from_page(other, "{}"), "err:Command echo not allowed by ACL");
     EXPECT_EQ(invoke_from_page(main, "{}", "tamvo_nothing"),
               "err:Command tamvo_nothing not allowed by ACL");
@@ -127,6 +145,81 @@ TEST_F(ChannelTest, PageScriptsCannotForgeTheSenderOrReachTheHandler) {
         "await new Promise(res => setTimeout(res, 200));"
         "return got + ':' + JSON.stringify(r.args);");
     EXPECT_EQ(fake, "0:{\"k\":1}");
+  });
+}
+
+TEST_F(ChannelTest, LargeCallsKeepTheirAttributionAndChecks) {
+  auto app = build(context_for(server_, kCommands));
+  ASSERT_TRUE(app) << app.error().text;
+  run_steps(*app, [&](Shell shell) {
+    Window main = *shell.build_window(window_at("main", server_.url("app.localhost", "/top")));
+    Window game =
+        *shell.build_window(window_at("tamvo-game", server_.url("app.localhost", "/top")));
+    ASSERT_TRUE(wait_for(main, "document.title === 'top'"));
+    ASSERT_TRUE(wait_for(game, "document.title === 'top'"));
+
+    std::string big = page_eval(main,
+                                "const r = await window.__TQ_SHELL__.core.invoke('echo', "
+                                "{text: 'é'.repeat(300000)});"
+                                "return r.page + '|' + r.window + '|' + r.args.text.length + '|' + "
+                                "(r.args.text === 'é'.repeat(300000));");
+    EXPECT_EQ(big, server_.url("app.localhost", "/top") + "|main|300000|true");
+    EXPECT_EQ(invoke_from_page(game, "{text: 'x'.repeat(300000)}"),
+              "err:Command echo not allowed by ACL");
+    std::string bytes = page_eval(main,
+                                  "const r = await window.__TQ_SHELL__.core.invoke('echo', "
+                                  "new Uint8Array(100000).fill(255));"
+                                  "return r.bytes.length + ':' + r.bytes[99999];");
+    EXPECT_EQ(bytes, "100000:255");
+
+    // A page that posts to the channel itself has no token to show.
+    std::string forged =
+        page_eval(main,
+                  "const body = 'guess\\n1https://app.localhost/\\n' + JSON.stringify({cmd: "
+                  "'echo', args: {}});"
+                  "try { const r = await fetch('tq-channel://call/', {method: 'POST', body});"
+                  "return 'answered:' + r.status; } catch (e) { return 'refused'; }");
+    EXPECT_EQ(forged, "refused");
+    // Nothing the page can read names the token.
+    EXPECT_EQ(page_eval(main,
+                        "const names = performance.getEntriesByType('resource').map(e => e.name);"
+                        "return String(names.some(n => /[0-9a-f]{32}/.test(n)));"),
+              "false");
+
+    // A page whose policy forbids connections still gets its large calls
+    // through (over the message path if need be).
+    ASSERT_TRUE(main.navigate(server_.url("app.localhost", "/strict")));
+    ASSERT_TRUE(wait_for(main, "document.title === 'strict'"));
+    EXPECT_EQ(page_eval(main,
+                        "const r = await window.__TQ_SHELL__.core.invoke('echo', "
+                        "{text: 'x'.repeat(200000)});"
+                        "return String(r.args.text.length);"),
+              "200000");
+    EXPECT_EQ(page_eval(main, "return typeof window.__tqShellToken;"), "undefined");
+  });
+}
+
+TEST_F(ChannelTest, ACallWhosePageHasGoneIsStillAnsweredOnce) {
+  std::atomic<int> replies = 0;
+  auto app = build(context_for(server_, kCommands), [&replies](CommandRequest& request) {
+    if (request.command != "echo") return false;
+    Shell shell = request.shell;
+    shell.run_task([request = std::move(request), &replies]() mutable {
+      std::this_thread::sleep_for(700ms);
+      request.reply("late");
+      ++replies;
+    });
+    return true;
+  });
+  ASSERT_TRUE(app) << app.error().text;
+  run_steps(*app, [&](Shell shell) {
+    Window main = *shell.build_window(window_at("main", server_.url("app.localhost", "/top")));
+    ASSERT_TRUE(wait_for(main, "document.title === 'top'"));
+    page_eval(main, "window.__TQ_SHELL__.core.invoke('echo', {}); return '';");
+    ASSERT_TRUE(main.navigate(server_.url("app.localhost", "/top?next")));
+    ASSERT_TRUE(eventually([&] { return replies.load() == 1; }));
+    ASSERT_TRUE(wait_for(main, "location.search === '?next'"));
+    EXPECT_EQ(invoke_from_page(main, "{}"), "ok:\"late\"");
   });
 }
 

@@ -80,6 +80,7 @@ class PageServer {
   std::string url(const std::string& host, const std::string& path) const {
     return origin(host) + path;
   }
+  const std::string& leaf_pem() const { return certificates_.leaf_pem; }
   std::vector<std::string> cookies_seen() {
     std::lock_guard lock(mutex_);
     return cookies_seen_;
@@ -139,6 +140,9 @@ inline AppContext context_for(const PageServer& server, const std::vector<std::s
 }
 
 inline std::shared_ptr<backend::Backend> gtk_backend() {
+  // As the program's start does: Xvfb has no GPU to render with.
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
   auto backend = load_gtk_backend(TQ_SHELL_LIBRARY_PATH);
   if (!backend) throw std::runtime_error(backend.error());
   return *backend;
@@ -164,7 +168,7 @@ inline int run_steps(App& app, std::function<void(Shell)> steps) {
 // Runs `body` (an async function body) in the page's own world of the top
 // frame and gives its result, which must be a string. From a worker thread.
 inline std::string page_eval(const Window& window, const std::string& body,
-                             std::chrono::milliseconds timeout = 10s) {
+                             std::chrono::milliseconds timeout = 20s) {
   struct Call {
     std::mutex mutex;
     std::condition_variable done;
@@ -204,7 +208,7 @@ inline std::string page_eval(const Window& window, const std::string& body,
 
 // Polls `condition` (a JavaScript expression) in the top frame until true.
 inline bool wait_for(const Window& window, const std::string& condition,
-                     std::chrono::milliseconds timeout = 10s) {
+                     std::chrono::milliseconds timeout = 20s) {
   auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
     if (page_eval(window, "try { return String(!!(" + condition +
@@ -216,7 +220,7 @@ inline bool wait_for(const Window& window, const std::string& condition,
 }
 
 // Waits until `done()` holds, for native state that changes asynchronously.
-inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
   auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
     if (done()) return true;

@@ -122,6 +122,37 @@ TEST_F(NavigationTest, ACancelledNavigationReportsStatus14) {
   });
 }
 
+TEST_F(NavigationTest, AHandlerCanShowAPageForAFailureAtOnce) {
+  auto app = build();
+  ASSERT_TRUE(app) << app.error().text;
+  run_steps(*app, [&](Shell shell) {
+    Window main = *shell.build_window(window_at("main", server_.url("app.localhost", "/top")));
+    ASSERT_TRUE(wait_for(main, "document.title === 'top'"));
+    auto completions = hook(main, false);
+    // As the offline page does: from inside the completion of a failure.
+    ASSERT_TRUE(main.with_webview([](webview2::Controller& controller) {
+      webview2::CoreWebView2* webview = nullptr;
+      controller.get_CoreWebView2(&webview);
+      webview->add_NavigationCompleted(
+          [](webview2::CoreWebView2* sender, webview2::NavigationCompletedEventArgs* args) {
+            bool success = true;
+            std::int32_t status = 0;
+            args->get_IsSuccess(&success);
+            args->get_WebErrorStatus(&status);
+            if (!success && status != 14) {
+              sender->NavigateToString(u"<!doctype html><title>offline</title><p id=p>down");
+            }
+            return webview2::S_OK;
+          },
+          nullptr);
+    }));
+    ASSERT_TRUE(main.navigate("https://127.0.0.1:" + std::to_string(closed_port()) + "/"));
+    ASSERT_TRUE(wait_for(main, "document.title === 'offline'"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(completions(), (std::vector<Completion>{{false, 12}, {true, 0}}));
+  });
+}
+
 TEST_F(NavigationTest, NavigateToStringShowsTheHtmlAndSucceeds) {
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;

@@ -63,7 +63,16 @@ TEST_F(WindowsTest, OperationsShowInGtkState) {
     EXPECT_EQ(read_gtk<std::string>(
                   main, [](GtkWindow* w) { return std::string(gtk_window_get_title(w)); }),
               "Tessolin & co");
-    ASSERT_TRUE(eventually([&] { return saw(WindowEvent::FocusGained); }));
+    // Focus moves to a second window and back; the listener sees both.
+    Window second = *shell.build_window(window_at("second", server_.url("app.localhost", "/top")));
+    auto active = [](const Window& w) {
+      return read_gtk<bool>(w, [](GtkWindow* g) -> bool { return gtk_window_is_active(g); });
+    };
+    ASSERT_TRUE(eventually([&] { return active(second); }));
+    ASSERT_TRUE(main.focus());
+    EXPECT_TRUE(eventually([&] { return saw(WindowEvent::FocusGained); }));
+    ASSERT_TRUE(second.focus());
+    EXPECT_TRUE(eventually([&] { return saw(WindowEvent::FocusLost); }));
 
     ASSERT_TRUE(main.maximize());
     EXPECT_TRUE(eventually([&] { return read_gtk<bool>(main, gtk_window_is_maximized); }));
@@ -107,9 +116,6 @@ TEST_F(WindowsTest, OperationsShowInGtkState) {
       return current == 480;
     }));
 
-    Window second = *shell.build_window(window_at("second", server_.url("app.localhost", "/top")));
-    ASSERT_TRUE(second.focus());
-    EXPECT_TRUE(eventually([&] { return saw(WindowEvent::FocusLost); }));
     ASSERT_TRUE(second.close());
     EXPECT_EQ(second.show().error().text, "window second is closed");
     EXPECT_FALSE(shell.window("second"));

@@ -14,7 +14,7 @@ TEST(ChoosePanelUrl, OnlyAnHttpsAddressOnThePanelHostReplacesThePanel) {
       {std::nullopt, kPanelUrl},
       {"https://app.tamvo.example/app/other?x=1#y", "https://app.tamvo.example/app/other?x=1#y"},
       {"https://app.tamvo.example:8443/x", "https://app.tamvo.example:8443/x"},  // port free
-      {"HTTPS://app.tamvo.example/a", "HTTPS://app.tamvo.example/a"},  // kept as given
+      {"HTTPS://app.tamvo.example/a", "HTTPS://app.tamvo.example/a"},            // kept as given
       {"https://APP.Tamvo.Example/a", "https://APP.Tamvo.Example/a"},
       {"https://user:pw@app.tamvo.example/", "https://user:pw@app.tamvo.example/"},
       {"http://app.tamvo.example/a", kPanelUrl},

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include "src/update/update_commands.h"
 #include "tests/unit/update/update_test_environment.h"
@@ -48,6 +49,15 @@ TEST_F(UpdateCommands, BeginMakesMissingTemporaryFoldersToo) {
   EXPECT_EQ(begin("t.deb", 0), nested / "tamvo-update" / "t.deb");
 }
 
+TEST_F(UpdateCommands, PathIsRepliedAsValidText) {
+  const auto odd = temp.path() / "t\xFFmp";
+  env.temp_dir = [odd] { return odd; };
+  auto reply = update_begin(slot, env, "t.deb", 0);
+  ASSERT_TRUE(reply.has_value()) << reply.error();
+  EXPECT_EQ(reply->get<std::string>(), temp.path().native() + "/t\uFFFDmp/tamvo-update/t.deb");
+  EXPECT_TRUE(std::filesystem::exists(odd / "tamvo-update" / "t.deb"));
+}
+
 TEST_F(UpdateCommands, RefusedNamesLeaveTheSlotAlone) {
   const auto first = begin("first.deb", 5);
   EXPECT_EQ(update_begin(slot, env, "dir/", 0), error("bad installer name"));
@@ -79,6 +89,22 @@ TEST_F(UpdateCommands, ChunksAppendTheDecodedBytes) {
   EXPECT_EQ(update_chunk(slot, env, "QU JD"), 9);
   EXPECT_EQ(contents(path), "ABCABAABC");
   EXPECT_EQ(pending().received, 9u);
+}
+
+TEST_F(UpdateCommands, ConcurrentChunksNeverInterleave) {
+  const auto path = begin("t.deb", 0);
+  const std::string piece = "QUJD";  // "ABC"
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 4; ++t) {
+    senders.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) (void)update_chunk(slot, env, piece);
+    });
+  }
+  for (auto& sender : senders) sender.join();
+  EXPECT_EQ(pending().received, 2400u);
+  std::string expected;
+  for (int i = 0; i < 800; ++i) expected += "ABC";
+  EXPECT_EQ(contents(path), expected);
 }
 
 TEST_F(UpdateCommands, BadBase64TouchesNothing) {
