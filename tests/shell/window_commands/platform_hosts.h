@@ -17,7 +17,6 @@
 #include "demo/connect_proxy.h"
 #include "platform/shell/command.h"
 #include "platform/shell/network_overrides.h"
-#include "platform/shell/page_interface.h"
 #include "tests/support/temp_folder.h"
 #include "tests/unit/commands_window/test_dispatch.h"
 
@@ -88,12 +87,9 @@ class PlatformHosts {
   std::map<std::string, std::string> pages_;
 };
 
-// The product's context with the facility's page interface script (the
-// context still carries a placeholder for it).
 inline shell::AppContext product_context() {
   auto context = context::build_app_context(context::embedded_assets());
   if (!context) throw std::runtime_error(context.error().message);
-  context->page_interface_scripts = {shell::page_interface_script()};
   return std::move(*context);
 }
 
