@@ -13,6 +13,7 @@
 #include "demo/control_server.h"
 #include "demo/demo_platform.h"
 #include "demo/state_folder.h"
+#include "demo/update_package.h"
 
 namespace {
 
@@ -55,6 +56,15 @@ int main(int argc, char** argv) {
 
   auto platform = DemoPlatform::start(line->platform);
   if (!platform) return fail(platform.error());
+  // The signed update for the panel's update button (a --page for its path
+  // wins); its policy and keyring go next to the certificate, for the demo
+  // shell's trust check.
+  auto package = make_update_package();
+  if (package) {
+    (*platform)->pages().put(kUpdatePackagePath, {kUpdatePackageType, package->deb});
+  } else {
+    fmt::print(stderr, "tamvo-demo-platform: no update package: {}\n", package.error());
+  }
   for (const auto& [path, mode] : line->switches) (*platform)->switches().set(path, mode);
   for (const auto& token : line->refresh_tokens) (*platform)->account().add_refresh_token(token);
   for (const auto& [path, file] : line->pages) {
@@ -72,6 +82,11 @@ int main(int argc, char** argv) {
                    .ca_pem = (*platform)->certificates().ca_pem,
                    .leaf_pem = (*platform)->certificates().leaf_pem};
   if (auto written = write_state_files(*folder, files); !written) return fail(written.error());
+  if (package) {
+    if (auto written = write_debsig_folders(*folder, *package); !written) {
+      return fail(written.error());
+    }
+  }
 
   fmt::print("tamvo-demo-platform: ready https={} proxy={} control={} state={}\n", files.https_port,
              files.proxy_port ? fmt::to_string(*files.proxy_port) : "none", files.control_port,

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "src/update/update_commands.h"
+#include "src/update/update_actions.h"
 
 extern char** environ;
 

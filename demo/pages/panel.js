@@ -139,6 +139,64 @@
     });
   }
 
+  // ---- Self-update: fetch the demo's signed package, stream it to the
+  // shell in base64 pieces, show its progress events, then install. ----
+  const UPDATE_PACKAGE = "/downloads/tessolin-demo-update.deb";
+  // A multiple of 3, so no piece but the last needs padding.
+  const UPDATE_PIECE_BYTES = 48 * 1024;
+
+  function base64Of(bytes) {
+    let binary = "";
+    for (let at = 0; at < bytes.length; at += 0x8000) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x8000));
+    }
+    return btoa(binary);
+  }
+
+  function setUpUpdate() {
+    const bar = $("update-progress");
+    const state = $("update-state");
+    const progress = [];
+    if (canInvoke && shell.events) {
+      Promise.resolve(shell.events.on("tamvo://update-progress", (payload) => {
+        progress.push(payload);
+        if (payload.percent >= 0) bar.value = payload.percent;
+        state.textContent = payload.received + " / " + payload.total + " bytes";
+      })).catch((error) => printReply("tamvo://update-progress", false, error));
+    }
+    $("update-button").addEventListener("click", async () => {
+      const outcome = { page: "update", steps: [], progress };
+      const step = async (name, args) => {
+        const value = await shell.core.invoke(name, args);
+        outcome.steps.push({ name, value });
+        return value;
+      };
+      try {
+        if (!canInvoke) throw new Error("no shell command interface on this page");
+        progress.length = 0;
+        bar.value = 0;
+        const reply = await fetch(UPDATE_PACKAGE);
+        if (!reply.ok) throw new Error("the package answered " + reply.status);
+        const bytes = new Uint8Array(await reply.arrayBuffer());
+        await step("tamvo_update_begin", { filename: "tessolin-demo-update.deb", total: bytes.length });
+        for (let at = 0; at < bytes.length; at += UPDATE_PIECE_BYTES) {
+          await step("tamvo_update_chunk", { data: base64Of(bytes.subarray(at, at + UPDATE_PIECE_BYTES)) });
+        }
+        const path = await step("tamvo_update_install", {});
+        printReply("tamvo_update_install", true, path);
+        state.textContent = "handed to the package tool; the shell closes now · برنامه بسته می‌شود";
+        outcome.ok = true;
+      } catch (error) {
+        printReply("update", false, error instanceof Error ? error.message : error);
+        state.textContent = String(error instanceof Error ? error.message : error);
+        outcome.ok = false;
+        outcome.error = String(error instanceof Error ? error.message : error);
+      }
+      await report(outcome);
+    });
+  }
+  // ---- End of self-update. ----
+
   async function start() {
     applyLanguage();
     yesNo($("desktop"), window.__TAMVO_DESKTOP__ === true);
@@ -155,6 +213,7 @@
       await loadSession();
     });
     buildButtons();
+    setUpUpdate();
     await loadSession();
     await report({
       page: "panel",

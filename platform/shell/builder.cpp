@@ -30,6 +30,7 @@ std::expected<int, Error> App::run_until_exit() {
     }
   });
   core_->loop_running = false;
+  core_->forget_windows();
   if (setup_error) return std::unexpected(*setup_error);
   return code;
 }

@@ -27,7 +27,6 @@
   const NewMouseEvent = MouseEvent;
   const NewPromise = Promise;
   const NewUint8Array = Uint8Array;
-  const NewError = Error;
   const NewString = String;
 
   const node = createElement(document, 'tq-shell-channel');
@@ -55,7 +54,7 @@
     delete pending[id];
     const value = parse(slice(text, cut + 2));
     if (text[cut + 1] === '1') entry.resolve(value);
-    else entry.reject(new NewError(typeof value === 'string' ? value : stringify(value)));
+    else entry.reject(value);  // the error text itself, as pages expect
   });
   addListener(node, 'tq-shell-event', (event) => {
     const message = parse(detailOf(event));

@@ -6,46 +6,58 @@ namespace tq::shell {
 
 ThreadPool::ThreadPool(std::size_t threads, std::size_t max_threads)
     : max_threads_(std::max(threads, max_threads)) {
-  std::lock_guard lock(mutex_);
-  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { worker(); });
+  std::lock_guard lock(state_->mutex);
+  for (std::size_t i = 0; i < threads; ++i) start_thread();
 }
 
 ThreadPool::~ThreadPool() {
+  std::deque<std::move_only_function<void()>> dropped;
+  std::vector<std::thread> threads;
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
     // Jobs never started are dropped: their promises break, so their futures
     // report NotJoined instead of waiting forever.
-    queue_.clear();
+    dropped.swap(state_->queue);
+    threads.swap(threads_);
   }
-  wake_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  state_->wake.notify_all();
+  dropped.clear();
+  for (std::thread& thread : threads) {
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();
+    } else {
+      thread.join();
+    }
+  }
+}
+
+void ThreadPool::start_thread() {
+  threads_.emplace_back([state = state_] { worker(state); });
 }
 
 void ThreadPool::submit(std::move_only_function<void()> job) {
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    queue_.push_back(std::move(job));
-    if (idle_ < queue_.size() && threads_.size() < max_threads_) {
-      threads_.emplace_back([this] { worker(); });
-    }
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return;
+    state_->queue.push_back(std::move(job));
+    if (state_->idle < state_->queue.size() && threads_.size() < max_threads_) start_thread();
   }
-  wake_.notify_one();
+  state_->wake.notify_one();
 }
 
-void ThreadPool::worker() {
-  std::unique_lock lock(mutex_);
+void ThreadPool::worker(std::shared_ptr<State> state) {
+  std::unique_lock lock(state->mutex);
   for (;;) {
-    ++idle_;
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    --idle_;
-    if (stopping_) return;
-    std::move_only_function<void()> job = std::move(queue_.front());
-    queue_.pop_front();
+    ++state->idle;
+    state->wake.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
+    --state->idle;
+    if (state->stopping) return;
+    std::move_only_function<void()> job = std::move(state->queue.front());
+    state->queue.pop_front();
     lock.unlock();
     job();
-    job = nullptr;  // its captures die outside the lock
+    job = nullptr;  // its captures die outside the lock, perhaps with the pool
     lock.lock();
   }
 }

@@ -61,22 +61,31 @@ class JobFuture {
 class ThreadPool {
  public:
   ThreadPool(std::size_t threads, std::size_t max_threads);
-  ~ThreadPool();  // runs the queued jobs' drop, joins every thread
+  // Drops the queued jobs and joins every thread. When the last owner of the
+  // pool goes inside one of its own jobs (a task holding the last handle to
+  // the application), that thread is left to end by itself instead.
+  ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
   void submit(std::move_only_function<void()> job);
 
  private:
-  void worker();
+  // Shared with the threads, so a thread whose job destroyed the pool still
+  // has its queue and lock to look at while it ends.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::move_only_function<void()>> queue;
+    std::size_t idle = 0;
+    bool stopping = false;
+  };
+  static void worker(std::shared_ptr<State> state);
+  void start_thread();
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::move_only_function<void()>> queue_;
-  std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::vector<std::thread> threads_;  // guarded by state_->mutex
   std::size_t max_threads_;
-  bool stopping_ = false;
 };
 
 class Runtime {

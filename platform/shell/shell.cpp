@@ -40,6 +40,14 @@ Status Shell::emit(std::string_view event, const json::Value& payload) const {
   return {};
 }
 
+Status Shell::emit_json(std::string_view event, std::string_view payload_json) const {
+  if (!is_valid_event_name(event)) return fail("invalid event name");
+  auto payload = json::parse_strict(payload_json);
+  if (!payload) return fail("invalid event payload");
+  core_->emit(event, *payload, std::nullopt, std::string(payload_json));
+  return {};
+}
+
 Status Shell::emit_to(std::string_view target, std::string_view event,
                       const json::Value& payload) const {
   if (!is_valid_event_name(event)) return fail("invalid event name");

@@ -48,6 +48,10 @@ class Shell {
   // Sends the event to the listeners of every webview and to the native
   // listeners. Fails only for an invalid event name.
   Status emit(std::string_view event, const json::Value& payload) const;
+  // The same with the payload as ready JSON text, which the pages receive as
+  // written (member order kept; json::Value would sort it). Fails also for a
+  // payload that is not exactly one JSON value.
+  Status emit_json(std::string_view event, std::string_view payload_json) const;
   // Only to the listeners of the webview labelled `target`.
   Status emit_to(std::string_view target, std::string_view event, const json::Value& payload) const;
   // Native listeners run on the emitting thread.

@@ -78,7 +78,8 @@ std::expected<Window, Error> ShellCore::build_window(WindowOptions options) {
 }
 
 void ShellCore::emit(std::string_view event, const json::Value& payload,
-                     const std::optional<std::string>& target) {
+                     const std::optional<std::string>& target,
+                     std::optional<std::string> payload_text) {
   if (!target) {
     std::vector<std::shared_ptr<NativeListener>> matching;
     {
@@ -90,12 +91,14 @@ void ShellCore::emit(std::string_view event, const json::Value& payload,
     for (auto& listener : matching) listener->fn(payload);
   }
   std::string name(event);
-  if (backend_->on_ui_thread()) return deliver_to_pages(name, payload, target);
+  std::string text = payload_text ? std::move(*payload_text) : json::dump_compact(payload);
+  if (backend_->on_ui_thread()) return deliver_to_pages(name, text, target);
   auto self = shared_from_this();
-  backend_->post([self, name, payload, target] { self->deliver_to_pages(name, payload, target); });
+  backend_->post(
+      [self, name, text = std::move(text), target] { self->deliver_to_pages(name, text, target); });
 }
 
-void ShellCore::deliver_to_pages(const std::string& event, const json::Value& payload,
+void ShellCore::deliver_to_pages(const std::string& event, const std::string& payload_text,
                                  const std::optional<std::string>& target) {
   for (auto& record : windows()) {
     if (record->native == nullptr || (target && record->label != *target)) continue;
@@ -104,8 +107,10 @@ void ShellCore::deliver_to_pages(const std::string& event, const json::Value& pa
       if (name == event) ids.push_back(id);
     }
     if (ids.empty()) continue;
-    json::Value message = {{"event", event}, {"payload", payload}, {"ids", std::move(ids)}};
-    record->native->deliver_event(json::dump_compact(message));
+    // Put together as text so that the payload reaches the page as written.
+    record->native->deliver_event(fmt::format(R"({{"event":{},"payload":{},"ids":{}}})",
+                                              json::dump_compact(event), payload_text,
+                                              json::dump_compact(ids)));
   }
 }
 
@@ -146,17 +151,33 @@ void ShellCore::window_close_requested(std::string_view label) {
 void ShellCore::window_destroyed(std::string_view label) {
   notify(label, WindowEvent::Destroyed);
   bool last = false;
+  std::vector<std::function<void(WindowEvent)>> listeners;
   {
     std::lock_guard lock(windows_mutex_);
     auto it = windows_.find(label);
     if (it == windows_.end()) return;
     it->second->native = nullptr;
     it->second->page_listeners.clear();
+    // A listener that holds its own window would keep the record alive.
+    listeners.swap(it->second->listeners);
     windows_.erase(it);
     last = windows_.empty();
   }
+  listeners.clear();
   // The process lives as long as its last window.
   if (last) backend_->quit(0);
+}
+
+void ShellCore::forget_windows() {
+  std::map<std::string, std::shared_ptr<WindowRecord>, std::less<>> records;
+  {
+    std::lock_guard lock(windows_mutex_);
+    records.swap(windows_);
+  }
+  for (auto& [label, record] : records) {
+    record->native = nullptr;
+    record->listeners.clear();
+  }
 }
 
 void ShellCore::page_committed(std::string_view label) {

@@ -55,12 +55,18 @@ class ShellCore final : public backend::Host, public std::enable_shared_from_thi
 
   // Delivers an event to the page listeners of every window (or of the one
   // labelled `target`) and, without a target, to the native listeners.
+  // With `payload_text`, the pages get that text in place of the value's.
   void emit(std::string_view event, const json::Value& payload,
-            const std::optional<std::string>& target);
+            const std::optional<std::string>& target,
+            std::optional<std::string> payload_text = std::nullopt);
   std::uint64_t listen(std::string event, std::function<void(const json::Value&)> listener);
   void unlisten(std::uint64_t id);
 
   std::atomic<bool> loop_running{false};
+
+  // Once the loop has ended: drops every window record with its listeners,
+  // which may hold Window handles (and so this core) themselves.
+  void forget_windows();
 
   // backend::Host
   void deliver_call(backend::RawCall call) override;
@@ -71,7 +77,7 @@ class ShellCore final : public backend::Host, public std::enable_shared_from_thi
 
  private:
   void notify(std::string_view label, WindowEvent event);
-  void deliver_to_pages(const std::string& event, const json::Value& payload,
+  void deliver_to_pages(const std::string& event, const std::string& payload_text,
                         const std::optional<std::string>& target);
 
   std::shared_ptr<backend::Backend> backend_;

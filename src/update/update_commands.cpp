@@ -1,123 +1,90 @@
 #include "src/update/update_commands.h"
 
-#include <fmt/format.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <optional>
-#include <span>
-#include <system_error>
-#include <thread>
+#include <string>
 
-#include "src/update/installer_launch.h"
-#include "src/update/installer_name.h"
-#include "src/update/lenient_base64.h"
-#include "src/update/path_text.h"
-#include "src/update/update_folder.h"
+#include "platform/shell/args.h"
+#include "platform/trust/trust.h"
+#include "src/main/own_page.h"
+#include "src/update/update_trust.h"
 
 namespace tq::update {
 namespace {
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
+// The setup registers the slot at start; taking it the same way here keeps
+// a command from failing when it runs first (a second registration keeps
+// the first slot).
+std::shared_ptr<UpdateSlot> slot_of(const shell::Shell& shell) {
+  if (auto slot = shell.state_of<UpdateSlot>()) return slot;
+  (void)shell.manage(std::make_shared<UpdateSlot>());
+  return shell.state_of<UpdateSlot>();
 }
 
-std::expected<UpdateFolder, std::string> folder_of(const std::filesystem::path& installer) {
-  return UpdateFolder::open_existing(installer.parent_path());
+// False, with the request answered, when the call has no calling window.
+bool has_calling_window(shell::CommandRequest& request) {
+  const auto window = shell::calling_window(request);
+  if (!window) {
+    request.reject(window.error());
+    return false;
+  }
+  return true;
+}
+
+// False, with the request refused, unless the caller is the application's
+// own page.
+bool refuse_unless_own_page(shell::CommandRequest& request) {
+  if (app::is_own_page(*request.window)) return true;
+  request.reject(std::string(kNotOwnPage));
+  return false;
+}
+
+void answer(shell::CommandRequest& request, const Reply& reply) {
+  if (reply) {
+    request.reply(*reply);
+  } else {
+    request.reject(reply.error());
+  }
 }
 
 }  // namespace
 
-Reply update_begin(UpdateSlot& slot, const UpdateEnvironment& env, std::string_view filename,
-                   std::uint64_t total) {
-  auto name = clean_installer_name(filename);
-  if (!name) return std::unexpected(name.error());
-  if (!installer_kind(*name)) return fail(kUnsupportedInstallerKind);
-  auto folder = UpdateFolder::create_in(env.temp_dir());
-  if (!folder) return std::unexpected(folder.error());
-  if (auto created = folder->create_empty_file(*name); !created) {
-    return std::unexpected(created.error());
-  }
-  const std::filesystem::path path = folder->path() / *name;
-  {
-    auto held = slot.lock();
-    if (!held) return fail(kStatePoisoned);
-    // A download already there is replaced; its file stays on disk.
-    **held = PendingDownload{.path = path, .total = total, .received = 0};
-  }
-  return path_text(path);
+UpdateEnvironment update_environment(const shell::Shell& shell) {
+  UpdateEnvironment env;
+  // The settings are looked up only when a file is checked.
+  env.is_trusted = [shell](const std::filesystem::path& file) {
+    return trust::is_signed_by_trusted_party(file, update_trust_settings(shell));
+  };
+  env.emit_event = [shell](std::string_view event, std::string_view payload) {
+    (void)shell.emit_json(event, payload);
+  };
+  env.exit.request_exit = [shell](int code) { return shell.exit(code).has_value(); };
+  return env;
 }
 
-Reply update_chunk(UpdateSlot& slot, const UpdateEnvironment& env, std::string_view data) {
-  const auto bytes = decode_lenient_base64(data);
-  if (!bytes) return fail(kBadBase64);
-  UpdateProgress progress;
-  {
-    auto held = slot.lock();
-    if (!held) return fail(kStatePoisoned);
-    std::optional<PendingDownload>& current = **held;
-    if (!current) return fail(kNoDownload);
-    PendingDownload& pending = *current;
-    // Held through the write, so two pieces never interleave in the file.
-    auto folder = folder_of(pending.path);
-    if (!folder) return std::unexpected(folder.error());
-    auto appended = folder->append(pending.path.filename().native(), std::span(*bytes));
-    if (!appended) return std::unexpected(appended.error());
-    pending.received += bytes->size();
-    progress = {pending.received, pending.total, progress_percent(pending.received, pending.total)};
-  }
-  emit_update_progress(env, progress);
-  return progress.received;
+void tamvo_update_begin(shell::CommandRequest& request) {
+  if (!has_calling_window(request)) return;
+  auto filename = shell::required_string(request, "filename");
+  if (!filename) return request.reject(filename.error());
+  auto total = shell::optional_u64(request, "total");
+  if (!total) return request.reject(total.error());
+  if (!refuse_unless_own_page(request)) return;
+  answer(request, update_begin(*slot_of(request.shell), update_environment(request.shell),
+                               *filename, total->value_or(0)));
 }
 
-Reply update_install(UpdateSlot& slot, const UpdateEnvironment& env) {
-  PendingDownload download;
-  {
-    auto held = slot.lock();
-    if (!held) return fail(kStatePoisoned);
-    const std::optional<PendingDownload>& current = **held;
-    if (!current) return fail(kNoDownload);
-    download = *current;
-  }
-  const std::string name = download.path.filename().native();
-  auto folder = folder_of(download.path);
-  if (!folder) return fail(kIncompleteDownload);
-  auto size = folder->file_size(name);
-  if (!size || *size == 0 || *size != download.received) return fail(kIncompleteDownload);
-  if (download.total != 0 && download.total != download.received) return fail(kSizeMismatch);
-
-  if (!env.is_trusted || !env.is_trusted(download.path)) return fail(kNotTrusted);
-
-  // The download was written without execute permission.
-  if (installer_kind(name) == InstallerKind::AppImage) {
-    if (auto executable = folder->make_owner_executable(name); !executable) {
-      return std::unexpected(fmt::format("Failed to start installer: {}", executable.error()));
-    }
-  }
-  if (auto started = env.start_process(installer_launch(download.path)); !started) {
-    return std::unexpected(fmt::format("Failed to start installer: {}", started.error().message));
-  }
-  try {
-    std::thread(exit_after_installer_launch, env.exit, env.exit_delay).detach();
-  } catch (const std::system_error& error) {
-    // The installer is running and expects us gone; we cannot promise that.
-    std::fprintf(stderr, "tessolin: cannot start the exit thread after the installer: %s\n",
-                 error.what());
-    std::abort();
-  }
-  return path_text(download.path);
+void tamvo_update_chunk(shell::CommandRequest& request) {
+  if (!has_calling_window(request)) return;
+  auto data = shell::required_string(request, "data");
+  if (!data) return request.reject(data.error());
+  if (!refuse_unless_own_page(request)) return;
+  answer(request, update_chunk(*slot_of(request.shell), update_environment(request.shell), *data));
 }
 
-void emit_update_progress(const UpdateEnvironment& env, const UpdateProgress& progress) {
-  if (env.emit_event) env.emit_event(kUpdateProgressEvent, progress_json(progress));
-}
-
-void exit_after_installer_launch(const ExitHooks& exit, std::chrono::milliseconds delay) {
-  std::this_thread::sleep_for(delay);
-  if (exit.request_exit && exit.request_exit(0)) return;
-  if (exit.clean_up) exit.clean_up();
-  std::fflush(nullptr);
-  std::_Exit(0);
+void tamvo_update_install(shell::CommandRequest& request) {
+  if (!has_calling_window(request)) return;
+  if (!refuse_unless_own_page(request)) return;
+  answer(request, update_install(*slot_of(request.shell), update_environment(request.shell)));
 }
 
 }  // namespace tq::update

@@ -15,7 +15,7 @@ constexpr char kScenario[] = R"(<!doctype html><meta charset="utf-8"><title>scen
 (async () => {
   const call = async (name, args) => {
     try { return { ok: true, value: await window.__TQ_SHELL__.core.invoke(name, args || {}) }; }
-    catch (e) { return { ok: false, error: typeof e === "string" ? e : e.message }; }
+    catch (e) { return { ok: false, error: e }; }
   };
   const r = { host: location.host, panel_url: window.__TQ_PANEL_URL,
               boot_lang: window.__TQ_BOOT_LANG, desktop: window.__TAMVO_DESKTOP__ };

@@ -94,10 +94,13 @@ class ShellRun {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       return false;
     }
     return true;
   }
+  // How the run ended, once running() has seen it end by itself.
+  std::optional<int> exit_code() const { return exit_code_; }
   void stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
@@ -109,6 +112,7 @@ class ShellRun {
  private:
   fs::path log_;
   pid_t pid_ = -1;
+  std::optional<int> exit_code_;
 };
 
 // The panel's load report (the page posts it once loaded), or null.

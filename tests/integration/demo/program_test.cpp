@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,9 @@
 
 #include "demo/command_line.h"
 #include "demo/state_folder.h"
+#include "demo/update_package.h"
+#include "platform/trust/trust.h"
+#include "src/update/update_trust.h"
 #include "tests/integration/demo/curl_request.h"
 #include "tests/support/temp_folder.h"
 
@@ -200,6 +204,35 @@ TEST(DemoProgram, SandboxRunServesWithoutAProxyAndTakesItsSwitches) {
   r.body = R"({"panel":"qeno-desktop"})";
   EXPECT_EQ(perform(r).status, 500);
 
+  EXPECT_EQ(program.stop(), 0);
+}
+
+TEST(DemoProgram, ServesAnUpdateSignedByTheKeyOfItsOwnDebsigFolders) {
+  TempFolder runtime;
+  const auto folder = runtime.path() / "state";
+  Program program({"--no-proxy", "--state-dir", folder.string()}, "/nonexistent");
+  ASSERT_TRUE(program.first_line().starts_with("tamvo-demo-platform: ready")) << folder;
+
+  CurlRequest r;
+  r.ca_file = (folder / "ca.pem").string();
+  r.connect_to = {"::127.0.0.1:" + std::to_string(file_port(folder / "https-port"))};
+  r.url = std::string("https://app.tamvo.example") + demo::kUpdatePackagePath;
+  const auto package = perform(r);
+  ASSERT_EQ(package.status, 200);
+  EXPECT_EQ(package.header("Content-Type"), demo::kUpdatePackageType);
+  const auto deb = runtime.path() / "update.deb";
+  std::ofstream(deb, std::ios::binary) << package.body;
+
+  const auto folders = update::demo_debsig_folders(folder);
+  EXPECT_TRUE(trust::is_signed_by_trusted_party(deb, {.debsig_folders = folders}));
+  EXPECT_FALSE(trust::is_signed_by_trusted_party(deb));
+  // Only the public half stays: one policy and one keyring, no GnuPG home.
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "debsig")) {
+    if (entry.is_regular_file()) files.push_back(entry.path().filename().native());
+  }
+  std::ranges::sort(files);
+  EXPECT_EQ(files, (std::vector<std::string>{"debsig.gpg", "tamvo-demo.pol"}));
   EXPECT_EQ(program.stop(), 0);
 }
 

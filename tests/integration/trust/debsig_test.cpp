@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/trust/trust.h"
-#include "src/update/update_commands.h"
+#include "src/update/update_actions.h"
 #include "tests/integration/trust/debsig_fixture.h"
 
 namespace tq::trust {

@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-#include "src/update/update_commands.h"
+#include "src/update/update_actions.h"
 #include "src/update/update_folder.h"
 #include "tests/support/temp_folder.h"
 

@@ -31,8 +31,7 @@ std::string invoke_from_page(const Window& window, const std::string& args_js,
                              const std::string& command = "echo") {
   return page_eval(window, "try { const r = await window.__TQ_SHELL__.core.invoke('" + command +
                                "', " + args_js +
-                               "); return 'ok:' + JSON.stringify(r); } catch (e) { return 'err:' + "
-                               "e.message; }");
+                               "); return 'ok:' + JSON.stringify(r); } catch (e) { return 'err:' + e; }");
 }
 
 class ChannelTest : public ::testing::Test {
@@ -50,8 +49,7 @@ class ChannelTest : public ::testing::Test {
     server_.page("/child",
                  "<!doctype html><script>"
                  "window.__TQ_SHELL__.core.invoke('echo', {from: 'child'})"
-                 ".then(r => parent.postMessage({ok: r}, '*'), e => parent.postMessage({err: "
-                 "e.message}, '*'));"
+                 ".then(r => parent.postMessage({ok: r}, '*'), e => parent.postMessage({err: e}, '*'));"
                  "</script>");
   }
   std::expected<App, Error> build(AppContext context, CommandHandler handler = echo) {

@@ -110,7 +110,7 @@ class SigninWindows : public ::testing::Test {
         "try { return 'ok ' + JSON.stringify(await "
         "window.__TQ_SHELL__.core.invoke('" +
             command +
-            "', {})); } catch (e) { return 'error ' + (e instanceof Error ? e.message : e); }",
+            "', {})); } catch (e) { return 'error ' + e; }",
         15s);
   }
 

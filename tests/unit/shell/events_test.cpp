@@ -50,6 +50,24 @@ TEST_F(EventsTest, NativeEmitReachesTheListenersOfEveryWebview) {
   EXPECT_EQ(events_of("tamvo-battle-1").size(), 1u);
 }
 
+TEST_F(EventsTest, EmitJsonHandsPagesThePayloadAsWritten) {
+  json::Value seen;
+  app_.shell().listen("ping", [&seen](const json::Value& payload) { seen = payload; });
+  ASSERT_TRUE(page_call("main", "listen", R"({"event":"ping","handler":1})").ok);
+
+  ASSERT_TRUE(app_.shell().emit_json("ping", R"({"b":1,"a":[2]})"));
+  EXPECT_EQ(seen, json::Value({{"a", {2}}, {"b", 1}}));
+  app_.page().run_on_loop([] {});
+  const auto texts = app_.page().window_state("main")->events;
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], R"({"event":"ping","payload":{"b":1,"a":[2]},"ids":[1]})");
+
+  EXPECT_FALSE(app_.shell().emit_json("ping", R"({"b":1)"));
+  EXPECT_FALSE(app_.shell().emit_json("ping", "1 2"));
+  EXPECT_FALSE(app_.shell().emit_json("bad name", "1"));
+  EXPECT_EQ(events_of("main").size(), 1u);
+}
+
 TEST_F(EventsTest, PageEmitReachesNativeListenersAndEmitToOnlyItsTarget) {
   json::Value seen;
   app_.shell().listen("ping", [&seen](const json::Value& payload) { seen = payload; });

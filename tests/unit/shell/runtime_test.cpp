@@ -2,6 +2,9 @@
 
 #include <latch>
 #include <stdexcept>
+#include <thread>
+#include <memory>
+#include <chrono>
 
 #include "platform/shell/runtime.h"
 
@@ -52,6 +55,21 @@ TEST(RuntimeTest, JobsDroppedAtShutdownReportNotJoined) {
   // Either it ran before the pool stopped or it was dropped; never a hang.
   auto result = queued.get();
   EXPECT_TRUE(!result || *result == 1);
+}
+
+TEST(RuntimeTest, TheLastOwnerMayLetGoFromInsideItsOwnTask) {
+  // A task that holds the last handle to the runtime, as a command task may
+  // hold the last handle to the application when a test tears it down.
+  auto runtime = std::make_shared<Runtime>(2, 2);
+  std::latch done(1);
+  Runtime* raw = runtime.get();
+  (void)raw->run_task([owner = std::move(runtime), &done]() mutable {
+    done.count_down();
+  });
+  done.wait();
+  // The task's captures die on its worker thread, ending the runtime there;
+  // this must neither deadlock nor terminate the process.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 }  // namespace

@@ -1,259 +1,158 @@
-// The three update commands over a private temporary folder, with the
-// verifier, the process starter, events and exit requests recorded.
+// The update page commands through the headless channel: their arguments,
+// the own-page guard, the progress event as the page receives it, and a
+// refused install.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <fmt/format.h>
 
 #include <fstream>
-#include <thread>
+#include <mutex>
 
-#include "src/update/update_commands.h"
-#include "tests/unit/update/update_test_environment.h"
+#include "platform/shell/args.h"
+#include "src/update/lenient_base64.h"
+#include "tests/unit/update/update_app.h"
 
 namespace tq::update {
 namespace {
 
-using testing::UpdateFixture;
+using testing::text_of;
+using testing::UpdateApp;
 
-std::unexpected<std::string> error(std::string_view text) {
-  return std::unexpected(std::string(text));
+constexpr char kBegin[] = "tamvo_update_begin";
+constexpr char kChunk[] = "tamvo_update_chunk";
+constexpr char kInstall[] = "tamvo_update_install";
+
+std::string invalid(std::string_view key, std::string_view command) {
+  return fmt::format("invalid args `{}` for command `{}`: ", key, command);
 }
 
-class UpdateCommands : public ::testing::Test, public UpdateFixture {
- protected:
-  std::filesystem::path begin(std::string_view name, std::uint64_t total) {
-    auto reply = update_begin(slot, env, name, total);
-    EXPECT_TRUE(reply.has_value()) << reply.error();
-    return reply ? std::filesystem::path(reply->get<std::string>()) : std::filesystem::path();
-  }
-  PendingDownload pending() {
-    auto held = slot.lock();
-    if (!held || !**held) return {};
-    return ***held;
-  }
-};
-
-TEST_F(UpdateCommands, BeginCreatesTheCleanedFileInAPrivateFolder) {
-  const auto path = begin(R"(C:\Downloads/My Setup (2).EXE)", 0);
-  EXPECT_EQ(path, folder() / "MySetup2.EXE");
-  EXPECT_TRUE(std::filesystem::is_regular_file(path));
-  EXPECT_EQ(std::filesystem::file_size(path), 0u);
-  struct stat st {};
-  ASSERT_EQ(::stat(folder().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0700u);
-  EXPECT_EQ(pending().path, path);
-}
-
-TEST_F(UpdateCommands, BeginMakesMissingTemporaryFoldersToo) {
-  const auto nested = temp.path() / "a" / "b";
-  env.temp_dir = [nested] { return nested; };
-  EXPECT_EQ(begin("t.deb", 0), nested / "tamvo-update" / "t.deb");
-}
-
-TEST_F(UpdateCommands, PathIsRepliedAsValidText) {
-  const auto odd = temp.path() / "t\xFFmp";
-  env.temp_dir = [odd] { return odd; };
-  auto reply = update_begin(slot, env, "t.deb", 0);
-  ASSERT_TRUE(reply.has_value()) << reply.error();
-  EXPECT_EQ(reply->get<std::string>(), temp.path().native() + "/t\uFFFDmp/tamvo-update/t.deb");
-  EXPECT_TRUE(std::filesystem::exists(odd / "tamvo-update" / "t.deb"));
-}
-
-TEST_F(UpdateCommands, RefusedNamesLeaveTheSlotAlone) {
-  const auto first = begin("first.deb", 5);
-  EXPECT_EQ(update_begin(slot, env, "dir/", 0), error("bad installer name"));
-  EXPECT_EQ(update_begin(slot, env, "setup.zip", 0), error("unsupported installer kind"));
-  EXPECT_EQ(pending().path, first);
-  EXPECT_EQ(pending().total, 5u);
-  EXPECT_FALSE(std::filesystem::exists(folder() / "setup.zip"));
-}
-
-TEST_F(UpdateCommands, SecondBeginTruncatesAndResets) {
-  const auto path = begin("t.deb", 0);
-  ASSERT_EQ(update_chunk(slot, env, "QUJD"), 3);
-  const auto other = begin("other.deb", 0);
-  ASSERT_EQ(update_chunk(slot, env, "QUJD"), 3);
-  EXPECT_EQ(begin("t.deb", 9), path);
-  EXPECT_EQ(std::filesystem::file_size(path), 0u);
-  EXPECT_EQ(pending().received, 0u);
-  EXPECT_EQ(pending().total, 9u);
-  EXPECT_EQ(update_chunk(slot, env, "QQ"), 1);
-  EXPECT_EQ(contents(other), "ABC");  // an earlier download's file stays
-}
-
-TEST_F(UpdateCommands, ChunksAppendTheDecodedBytes) {
-  const auto path = begin("t.deb", 0);
-  EXPECT_EQ(update_chunk(slot, env, "QUJD"), 3);
-  EXPECT_EQ(update_chunk(slot, env, "QUI=garbage!"), 5);
-  EXPECT_EQ(update_chunk(slot, env, "QQ"), 6);
-  EXPECT_EQ(update_chunk(slot, env, "Q"), 6);
-  EXPECT_EQ(update_chunk(slot, env, "QU JD"), 9);
-  EXPECT_EQ(contents(path), "ABCABAABC");
-  EXPECT_EQ(pending().received, 9u);
-}
-
-TEST_F(UpdateCommands, ConcurrentChunksNeverInterleave) {
-  const auto path = begin("t.deb", 0);
-  const std::string piece = "QUJD";  // "ABC"
-  std::vector<std::thread> senders;
-  for (int t = 0; t < 4; ++t) {
-    senders.emplace_back([&] {
-      for (int i = 0; i < 200; ++i) (void)update_chunk(slot, env, piece);
-    });
-  }
-  for (auto& sender : senders) sender.join();
-  EXPECT_EQ(pending().received, 2400u);
-  std::string expected;
-  for (int i = 0; i < 800; ++i) expected += "ABC";
-  EXPECT_EQ(contents(path), expected);
-}
-
-TEST_F(UpdateCommands, BadBase64TouchesNothing) {
-  const auto path = begin("t.deb", 0);
-  ASSERT_EQ(update_chunk(slot, env, "QUJD"), 3);
-  EXPECT_EQ(update_chunk(slot, env, "QU-D"), error("bad base64"));
-  EXPECT_EQ(contents(path), "ABC");
-  EXPECT_EQ(pending().received, 3u);
-  EXPECT_EQ(recorder->events.size(), 1u);
-}
-
-TEST_F(UpdateCommands, ChunkAndInstallNeedABegin) {
-  EXPECT_EQ(update_chunk(slot, env, "QUJD"), error("no download in progress"));
-  EXPECT_EQ(update_install(slot, env), error("no download in progress"));
-  // The decoder runs first: bad data says so even without a download.
-  EXPECT_EQ(update_chunk(slot, env, "QU-D"), error("bad base64"));
-  EXPECT_TRUE(recorder->events.empty());
-}
-
-TEST_F(UpdateCommands, ChunkOfAVanishedFileFailsWithoutCreatingIt) {
-  const auto path = begin("t.deb", 0);
-  std::filesystem::remove(path);
-  EXPECT_EQ(update_chunk(slot, env, "QUJD"), error("No such file or directory"));
-  EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(pending().received, 0u);
-}
-
-TEST_F(UpdateCommands, ProgressEventsCarryThePercent) {
-  begin("none.deb", 0);
-  update_chunk(slot, env, "QUJD");
-  begin("three.deb", 3);
-  update_chunk(slot, env, "QUI");
-  update_chunk(slot, env, "QUJD");
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"tamvo://update-progress", R"({"received":3,"total":0,"percent":-1})"},
-      {"tamvo://update-progress", R"({"received":2,"total":3,"percent":67})"},
-      {"tamvo://update-progress", R"({"received":5,"total":3,"percent":100})"},
+TEST(UpdateCommands, ArgumentsAreTakenByTheTable) {
+  struct Case {
+    const char* command;
+    const char* args;
+    std::string error_start;  // empty: the call succeeds
   };
-  EXPECT_EQ(recorder->events, expected);
+  const std::vector<Case> cases = {
+      {kBegin, "{}",
+       invalid("filename", kBegin) + "command tamvo_update_begin missing required key filename"},
+      {kBegin, R"({"filename":7})", invalid("filename", kBegin)},
+      {kBegin, R"({"filename":"a.deb","total":-1})", invalid("total", kBegin)},
+      {kBegin, R"({"filename":"a.deb","total":1.5})", invalid("total", kBegin)},
+      {kBegin, R"({"filename":"a.deb","total":"3"})", invalid("total", kBegin)},
+      {kBegin, R"({"filename":"a.deb","total":null})", ""},
+      {kBegin, R"({"filename":"a.deb"})", ""},
+      {kBegin, R"({"filename":"a.deb","total":18446744073709551615})", ""},
+      {kChunk, "{}",
+       invalid("data", kChunk) + "command tamvo_update_chunk missing required key data"},
+      {kChunk, R"({"data":null})", invalid("data", kChunk)},
+      {kChunk, R"({"data":["QUJD"]})", invalid("data", kChunk)},
+  };
+  UpdateApp app;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    const auto reply = app.call(c.command, c.args);
+    if (c.error_start.empty()) {
+      EXPECT_TRUE(reply.ok) << reply.json;
+    } else {
+      EXPECT_FALSE(reply.ok);
+      EXPECT_TRUE(text_of(reply).starts_with(c.error_start)) << text_of(reply);
+    }
+  }
 }
 
-TEST_F(UpdateCommands, InstallChecksTheDownloadIsComplete) {
-  const auto path = begin("t.deb", 0);
-  EXPECT_EQ(update_install(slot, env), error("incomplete download"));  // size 0
-
-  begin("t.deb", 10);
-  ASSERT_EQ(update_chunk(slot, env, "QUJDREVGR0g"), 8);
-  EXPECT_EQ(update_install(slot, env), error("size mismatch"));
-
-  begin("t.deb", 0);
-  ASSERT_EQ(update_chunk(slot, env, "QUJD"), 3);
-  std::ofstream(path, std::ios::app) << "more";  // changed behind our back
-  EXPECT_EQ(update_install(slot, env), error("incomplete download"));
-  std::filesystem::remove(path);
-  EXPECT_EQ(update_install(slot, env), error("incomplete download"));
-
-  EXPECT_TRUE(recorder->verified.empty());
-  EXPECT_TRUE(recorder->started.empty());
+TEST(UpdateCommands, ByteBodyIsAnArgumentError) {
+  UpdateApp app;
+  const auto reply = app.app().page().call_bytes("main", testing::kOwnPage, kChunk, "QUJD").get();
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(text_of(reply),
+            shell::invalid_args_text("data", kChunk, shell::bytes_payload_reason(kChunk, "data")));
 }
 
-TEST_F(UpdateCommands, UntrustedInstallerIsNotStartedAndCanBeRetried) {
-  recorder->trusted = false;
-  const auto path = begin("t.deb", 3);
-  ASSERT_EQ(update_chunk(slot, env, "QUJD"), 3);
-  auto refused = update_install(slot, env);
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().find("not signed"), std::string::npos) << refused.error();
-  EXPECT_EQ(recorder->verified, std::vector{path});
-  EXPECT_TRUE(recorder->started.empty());
-  EXPECT_EQ(contents(path), "ABC");
-  EXPECT_EQ(pending().received, 3u);
+TEST(UpdateCommands, OnlyTheOwnPageMayCall) {
+  UpdateApp app;
+  // Admitted by the access table, but not the own page: another label, or
+  // the main window showing another site.
+  app.open("tamvo-battle-1", testing::kOwnPage);
+  struct Case {
+    const char* window;
+    const char* command;
+    const char* args;
+  };
+  for (const Case& c : {Case{"tamvo-battle-1", kBegin, R"({"filename":"a.deb"})"},
+                        Case{"tamvo-battle-1", kChunk, R"({"data":"QUJD"})"},
+                        Case{"tamvo-battle-1", kInstall, "{}"}}) {
+    SCOPED_TRACE(std::string(c.window) + " " + c.command);
+    const auto reply = app.call(c.command, c.args, c.window);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(text_of(reply), kNotOwnPage);
+  }
+  EXPECT_FALSE(std::filesystem::exists(app.folder()));
 
-  recorder->trusted = true;
-  EXPECT_EQ(update_install(slot, env), path.native());
+  // Arguments come before the guard.
+  const auto reply = app.call(kBegin, "{}", "tamvo-battle-1");
+  EXPECT_TRUE(text_of(reply).starts_with(invalid("filename", kBegin))) << text_of(reply);
 }
 
-TEST_F(UpdateCommands, StartFailureKeepsTheApplicationRunning) {
-  recorder->start_error = os::StartError{ENOENT, "No such file or directory"};
-  begin("t.deb", 0);
-  ASSERT_EQ(update_chunk(slot, env, "QUJD"), 3);
-  EXPECT_EQ(update_install(slot, env),
-            error("Failed to start installer: No such file or directory"));
-  EXPECT_FALSE(recorder->wait_for_exit(env.exit_delay * 4));
-  EXPECT_EQ(pending().received, 3u);
+TEST(UpdateCommands, MainWindowOnAnotherSiteIsNotTheOwnPage) {
+  UpdateApp app;
+  ASSERT_TRUE(app.app().shell().window("main")->navigate("https://app.tamvo.example.evil/"));
+  app.app().page().run_on_loop([] {});
+  const auto reply = app.call(kBegin, R"({"filename":"a.deb"})");
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(text_of(reply), kNotOwnPage);
 }
 
-TEST_F(UpdateCommands, InstallStartsTheInstallerThenAsksToExit) {
-  const auto path = begin("t.deb", 3);
-  ASSERT_EQ(update_chunk(slot, env, "QUJD"), 3);
-  const auto replied = std::chrono::steady_clock::now();
-  EXPECT_EQ(update_install(slot, env), path.native());
-  ASSERT_EQ(recorder->started.size(), 1u);
-  EXPECT_EQ(recorder->started[0].program, "xdg-open");
-  EXPECT_EQ(recorder->started[0].args, std::vector{path.native()});
-  ASSERT_TRUE(recorder->wait_for_exit(std::chrono::seconds(10)));
-  EXPECT_GE(std::chrono::steady_clock::now() - replied, env.exit_delay);
-  EXPECT_EQ(recorder->exit_codes, std::vector{0});
-  // The slot is never emptied.
-  EXPECT_EQ(pending().path, path);
-  EXPECT_EQ(kExitDelay, std::chrono::milliseconds(900));
+TEST(UpdateCommands, ProgressReachesPagesAsWrittenAndNativeListenersAsValues) {
+  UpdateApp app;
+  ASSERT_TRUE(
+      app.call("plugin:event|listen", R"({"event":"tamvo://update-progress","handler":2})").ok);
+  std::mutex mutex;
+  std::vector<json::Value> native;
+  app.app().shell().listen("tamvo://update-progress", [&](const json::Value& payload) {
+    std::lock_guard lock(mutex);
+    native.push_back(payload);
+  });
+
+  const auto begun = app.call(kBegin, R"({"filename":"Tool.AppImage","total":5})");
+  ASSERT_TRUE(begun.ok) << begun.json;
+  EXPECT_EQ(text_of(begun), (app.folder() / "Tool.AppImage").native());
+  EXPECT_EQ(app.call(kChunk, R"({"data":"QUJD"})").json, "3");
+  EXPECT_EQ(app.call(kChunk, R"({"data":"RE\nU="})").json, "5");
+
+  const auto events = app.page_events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_NE(events[0].find(R"("payload":{"received":3,"total":5,"percent":60})"), std::string::npos)
+      << events[0];
+  EXPECT_NE(events[1].find(R"("payload":{"received":5,"total":5,"percent":100})"),
+            std::string::npos)
+      << events[1];
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(native.size(), 2u);
+  EXPECT_EQ(native[1], json::Value({{"received", 5}, {"total", 5}, {"percent", 100}}));
 }
 
-TEST_F(UpdateCommands, AppImageGetsOwnerExecuteBeforeItStarts) {
-  const auto path = begin("Tessolin.AppImage", 0);
-  ASSERT_EQ(update_chunk(slot, env, "QUJD"), 3);
-  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::owner_exec,
+TEST(UpdateCommands, UntrustedInstallKeepsFileAndSlotAndTheAppRunning) {
+  UpdateApp app;
+  ASSERT_TRUE(app.call(kBegin, R"({"filename":"Tool.AppImage"})").ok);
+  ASSERT_TRUE(app.call(kChunk, R"({"data":"QUJD"})").ok);
+
+  const auto refused = app.call(kInstall);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(text_of(refused), kNotTrusted);
+  const auto file = app.folder() / "Tool.AppImage";
+  EXPECT_EQ(std::filesystem::file_size(file), 3u);
+  // Never made executable, never started; the download goes on.
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::owner_exec,
             std::filesystem::perms::none);
-  ASSERT_EQ(update_install(slot, env), path.native());
-  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
-                                                             std::filesystem::perms::owner_write |
-                                                             std::filesystem::perms::owner_exec);
-  ASSERT_EQ(recorder->started.size(), 1u);
-  EXPECT_EQ(recorder->started[0].program, path);
-  EXPECT_TRUE(recorder->started[0].args.empty());
-  recorder->wait_for_exit(std::chrono::seconds(10));
+  EXPECT_EQ(app.call(kChunk, R"({"data":"QQ"})").json, "4");
 }
 
-TEST_F(UpdateCommands, PoisonedSlotRefusesEveryCommand) {
-  begin("t.deb", 0);
-  try {
-    auto held = slot.lock();
-    throw std::runtime_error("holder failed");
-  } catch (const std::runtime_error&) {
-  }
-  EXPECT_EQ(update_begin(slot, env, "new.deb", 0), error("state poisoned"));
-  EXPECT_TRUE(std::filesystem::exists(folder() / "new.deb"));  // created before the lock
-  EXPECT_EQ(update_chunk(slot, env, "QUJD"), error("state poisoned"));
-  EXPECT_EQ(update_install(slot, env), error("state poisoned"));
-  EXPECT_EQ(std::filesystem::file_size(folder() / "t.deb"), 0u);
-}
-
-TEST(UpdateSlotLock, OnlyAnEscapingExceptionPoisons) {
-  UpdateSlot slot;
-  try {
-    throw 1;
-  } catch (int) {
-    // Taken and released while an exception is being handled: not abnormal.
-    auto held = slot.lock();
-    ASSERT_TRUE(held.has_value());
-  }
-  EXPECT_TRUE(slot.lock().has_value());
-}
-
-TEST(ExitAfterLaunch, EndsTheProcessWhenTheLoopIsGone) {
-  ExitHooks hooks;
-  hooks.request_exit = [](int) { return false; };
-  hooks.clean_up = [] { std::fputs("cleaned up\n", stderr); };
-  EXPECT_EXIT(exit_after_installer_launch(hooks, std::chrono::milliseconds(1)),
-              ::testing::ExitedWithCode(0), "cleaned up");
+TEST(UpdateCommands, ChunkAndInstallBeforeBegin) {
+  UpdateApp app;
+  EXPECT_EQ(text_of(app.call(kChunk, R"({"data":"QUJD"})")), kNoDownload);
+  EXPECT_EQ(text_of(app.call(kInstall)), kNoDownload);
+  // The decoder runs before the slot is looked at.
+  EXPECT_EQ(text_of(app.call(kChunk, R"({"data":"QU-D"})")), kBadBase64);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "src/update/update_commands.h"
+#include "src/update/update_actions.h"
 #include "tests/support/temp_folder.h"
 
 namespace tq::update::testing {
