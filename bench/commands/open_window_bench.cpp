@@ -112,7 +112,6 @@ int product(tq::app::testing::PlatformHosts& hosts, int runs) {
       std::this_thread::sleep_for(100ms);
     }
   });
-  tq::app::testing::wait_for_tasks();
   if (times.empty()) return std::fprintf(stderr, "no run finished\n"), 1;
   std::printf("product: median %.1f ms over %zu runs\n", median_ms(times), times.size());
   return 0;

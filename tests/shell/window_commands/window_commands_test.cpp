@@ -106,12 +106,6 @@ class WindowCommandsInGtk : public ::testing::Test {
     builder.command_handler(test_dispatch).network_overrides(hosts_.overrides(data_));
     return builder.build(product_context());
   }
-  // The steps on a worker while the loop runs here; then no task may
-  // still hold the shell when the application goes.
-  static void run(App& app, std::function<void(Shell)> steps) {
-    run_steps(app, std::move(steps));
-    wait_for_tasks();
-  }
   static Window open_loaded(Shell& shell, const std::string& label, const std::string& url) {
     auto window = shell.build_window(window_at(label, url));
     if (!window) throw std::runtime_error(window.error().text);
@@ -128,7 +122,7 @@ class WindowCommandsInGtk : public ::testing::Test {
 TEST_F(WindowCommandsInGtk, SizeClampsAndLeavesFullscreenAndMaximized) {
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;
-  run(*app, [&](Shell shell) {
+  run_steps(*app, [&](Shell shell) {
     const Window main = open_loaded(shell, "main", kPanelPage);
     struct Case {
       const char* args;
@@ -169,7 +163,7 @@ TEST_F(WindowCommandsInGtk, SizeClampsAndLeavesFullscreenAndMaximized) {
 TEST_F(WindowCommandsInGtk, OpsShowInGtkAndOtherNamesAreRefused) {
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;
-  run(*app, [&](Shell shell) {
+  run_steps(*app, [&](Shell shell) {
     const Window main = open_loaded(shell, "main", kPanelPage);
     const Window battle = open_loaded(shell, "tamvo-battle-1", "https://app.tamvo.example/battle");
     EXPECT_EQ(invoke(main, "tamvo_window_ctl", "{op: 'Size'}"), "err:tamvo_window_ctl: unknown op");
@@ -196,7 +190,7 @@ TEST_F(WindowCommandsInGtk, OpsShowInGtkAndOtherNamesAreRefused) {
 TEST_F(WindowCommandsInGtk, OpenWindowOnThePanelHostOnly) {
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;
-  run(*app, [&](Shell shell) {
+  run_steps(*app, [&](Shell shell) {
     const Window main = open_loaded(shell, "main", kPanelPage);
     auto open = [&](const std::string& args_js) {
       return invoke(main, "tamvo_open_window", args_js);
@@ -235,7 +229,7 @@ TEST_F(WindowCommandsInGtk, OpenWindowOnThePanelHostOnly) {
 TEST_F(WindowCommandsInGtk, OpenedWindowSizeTitleAndSecondOpen) {
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;
-  run(*app, [&](Shell shell) {
+  run_steps(*app, [&](Shell shell) {
     const Window main = open_loaded(shell, "main", kPanelPage);
     EXPECT_EQ(invoke(main, "tamvo_open_window",
                      "{url: 'https://app.tamvo.example/battle', label: 'small', width: 200, "
@@ -261,7 +255,7 @@ TEST_F(WindowCommandsInGtk, OpenedWindowSizeTitleAndSecondOpen) {
 TEST_F(WindowCommandsInGtk, GameWindowsHaveNoAccessBattleWindowsDo) {
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;
-  run(*app, [&](Shell shell) {
+  run_steps(*app, [&](Shell shell) {
     const Window main = open_loaded(shell, "main", kPanelPage);
     ASSERT_EQ(invoke(main, "tamvo_open_window", "{url: 'https://app.tamvo.example/battle'}"),
               "ok:null");
@@ -285,7 +279,7 @@ TEST_F(WindowCommandsInGtk, GameWindowsHaveNoAccessBattleWindowsDo) {
 TEST_F(WindowCommandsInGtk, OwnPageIsTheMainWindowOnTheHttpsPanelHostOnly) {
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;
-  run(*app, [&](Shell shell) {
+  run_steps(*app, [&](Shell shell) {
     const Window main = open_loaded(shell, "main", kPanelPage);
     EXPECT_TRUE(is_own_page(main));
     const Window battle = open_loaded(shell, "tamvo-battle-1", kPanelPage);
@@ -311,7 +305,7 @@ TEST_F(WindowCommandsInGtk, SpeechFromThePageReachesSpdSayWhole) {
   path.set("PATH", fakes.bin().string() + ":/usr/bin:/bin");
   auto app = build();
   ASSERT_TRUE(app) << app.error().text;
-  run(*app, [&](Shell shell) {
+  run_steps(*app, [&](Shell shell) {
     const Window main = open_loaded(shell, "main", kPanelPage);
     EXPECT_EQ(invoke(main, "tts_available"), "ok:true");
     EXPECT_EQ(invoke(main, "tts_speak",

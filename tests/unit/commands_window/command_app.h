@@ -27,7 +27,6 @@ inline shell::AppContext product_context() {
 class CommandApp : public shell::testing::HeadlessApp {
  public:
   CommandApp() : HeadlessApp(product_context(), test_dispatch) {}
-  ~CommandApp() { wait_for_tasks(); }
 
   shell::Window open(const std::string& label, const std::string& url = kPanelPage,
                      bool visible = true) {
