@@ -18,7 +18,8 @@ Status ShellCore::on_ui(const std::function<Status()>& fn) {
   if (backend_->on_ui_thread()) return fn();
   auto done = std::make_shared<std::promise<Status>>();
   auto result = done->get_future();
-  if (!backend_->post([done, fn] { done->set_value(fn()); })) {
+  // Only the posted job holds the promise: dropped unrun, it breaks it.
+  if (!backend_->post([done = std::move(done), fn] { done->set_value(fn()); })) {
     return fail("the event loop is gone");
   }
   try {

@@ -1,5 +1,7 @@
 #include "platform/shell/gtk/gtk_window.h"
 
+#include <tuple>
+
 #include "platform/shell/gtk/gtk_backend.h"
 #include "platform/shell/page_interface.h"
 
@@ -99,6 +101,7 @@ GtkShellWindow::GtkShellWindow(GtkBackend& backend, const backend::WindowSpec& s
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 }
 
@@ -219,6 +222,13 @@ gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;  // GTK destroys the window
 }
 
+gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  if (self->requested_size_ == std::pair(event->width, event->height))
+    self->requested_size_.reset();
+  return FALSE;
+}
+
 void GtkShellWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
   self->webview2_.reset();
@@ -279,7 +289,8 @@ backend::Result GtkShellWindow::set_decorations(bool on) {
 }
 
 backend::Result GtkShellWindow::set_size(double width, double height) {
-  gtk_window_resize(GTK_WINDOW(window_), static_cast<int>(width), static_cast<int>(height));
+  requested_size_ = std::pair(static_cast<int>(width), static_cast<int>(height));
+  gtk_window_resize(GTK_WINDOW(window_), requested_size_->first, requested_size_->second);
   return {};
 }
 
@@ -295,6 +306,7 @@ backend::Result GtkShellWindow::center() {
   int width = 0;
   int height = 0;
   gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  if (requested_size_) std::tie(width, height) = *requested_size_;
   gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - width) / 2,
                   area.y + (area.height - height) / 2);
   return {};

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/shell/backend.h"
 #include "platform/webview2/webkit/webkit_webview2.h"
@@ -53,6 +54,7 @@ class GtkShellWindow final : public backend::Window {
   void load(const std::string& url);
   static gboolean on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer self);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
 
   GtkBackend& backend_;
@@ -65,6 +67,9 @@ class GtkShellWindow final : public backend::Window {
   std::optional<std::string> committed_;
   bool provisional_ = false;
   bool uri_check_pending_ = false;
+  // A size asked for that the window has not reached yet: GTK reports the
+  // old size until the window manager configures the new one.
+  std::optional<std::pair<int, int>> requested_size_;
 };
 
 }  // namespace tq::shell::gtk

@@ -11,29 +11,12 @@
 #include "context/context_builder.h"
 #include "context/embedded_assets.h"
 #include "platform/json/json.h"
-#include "src/main/speech_commands.h"
-#include "src/main/window_commands.h"
+#include "tests/unit/commands_window/test_dispatch.h"
 #include "tests/unit/shell/shell_fixture.h"
 
 namespace tq::app::testing {
 
 inline constexpr char kPanelPage[] = "https://app.tamvo.example/app/tessolin?standalone=1";
-
-inline bool test_dispatch(shell::CommandRequest& request) {
-  using Body = void (*)(shell::CommandRequest&);
-  Body task = nullptr;
-  if (request.command == "tamvo_window_ctl") task = tamvo_window_ctl;
-  if (request.command == "tamvo_open_window") task = tamvo_open_window;
-  if (task != nullptr) {
-    const shell::Shell shell = request.shell;  // the request is moved into the task
-    shell.run_task([task, moved = std::move(request)]() mutable { task(moved); });
-    return true;
-  }
-  if (request.command == "tts_available") return tts_available(request), true;
-  if (request.command == "tts_speak") return tts_speak(request), true;
-  if (request.command == "tts_stop") return tts_stop(request), true;
-  return false;
-}
 
 inline shell::AppContext product_context() {
   auto context = context::build_app_context(context::embedded_assets());

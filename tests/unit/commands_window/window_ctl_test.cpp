@@ -1,5 +1,6 @@
 // tamvo_window_ctl on the calling window, through the page channel of the
 // headless shell with the product's access table.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/shell/args.h"
@@ -132,6 +133,16 @@ TEST_F(WindowCtl, AFailedOperationRepliesTheShellsTextOnce) {
         {false, R"("window tamvo-battle-3 is closed")"}};
     EXPECT_EQ(call.replies, expected);
   }
+}
+
+TEST_F(WindowCtl, AnOperationWhileTheLoopEndsFailsInsteadOfWaiting) {
+  auto window = app.open("tamvo-battle-3");
+  ASSERT_TRUE(window.close());  // the last window: the loop ends meanwhile
+  DirectCall call(app.shell(), window, "tamvo_window_ctl", {{"op", "size"}});
+  tamvo_window_ctl(call.request);
+  ASSERT_EQ(call.replies.size(), 1u);
+  EXPECT_THAT(call.replies[0].second, ::testing::AnyOf(R"("window tamvo-battle-3 is closed")",
+                                                       R"("the event loop is gone")"));
 }
 
 TEST_F(WindowCtl, ACallerThatIsNoWebviewWindowGetsTheShellsArgumentError) {
