@@ -43,6 +43,7 @@ inline std::vector<std::string> changed_environment(
   return result;
 }
 
+// `path` with a "/" is run as it is; a bare name is looked up on PATH.
 inline ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
                               const ProgramOptions& options = {}) {
   int in[2], out[2], err[2];
@@ -66,7 +67,7 @@ inline ProgramRun run_program(const std::string& path, const std::vector<std::st
   envp.push_back(nullptr);
 
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawnp(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);

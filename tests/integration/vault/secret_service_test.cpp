@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,8 +16,7 @@
 #include <vector>
 
 #include "platform/vault/vault.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace tq::vault {
 namespace {
@@ -41,47 +38,6 @@ Bytes utf16le(std::string_view ascii) {
 
 const Bytes kRecord = utf16le(
     R"({"v":1,"user_id":"u-1","refresh_token":"abcdefghijklmnop","updated_at":1700000000000})");
-
-// Runs a program (no shell) with `input` on its standard input; returns its
-// exit status and standard output.
-struct ProgramResult {
-  int status = -1;
-  Bytes output;
-};
-ProgramResult run_program(std::vector<std::string> args, const Bytes& input = {}) {
-  int in[2];
-  int out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  ProgramResult result;
-  if (spawned == 0) {
-    // The inputs here are far below a pipe's capacity.
-    if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) result.status = -2;
-  }
-  close(in[1]);
-  std::uint8_t buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-    result.output.insert(result.output.end(), buffer, buffer + n);
-  }
-  close(out[0]);
-  int status = 0;
-  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && result.status != -2) {
-    result.status = WEXITSTATUS(status);
-  }
-  return result;
-}
 
 // Direct libsecret access, for planting and counting items the way another
 // program would see them.
@@ -171,10 +127,10 @@ std::optional<Bytes> read_ok(const Entry& entry = kEntry) {
 }
 
 Bytes secret_tool_lookup() {
-  auto looked_up = run_program({"secret-tool", "lookup", "service", kEntry.service, "username",
-                                kEntry.user, "target", kTarget});
-  EXPECT_EQ(looked_up.status, 0);
-  return looked_up.output;
+  auto looked_up = testing::run_program(
+      "secret-tool", {"lookup", "service", kEntry.service, "username", kEntry.user, "target", kTarget});
+  EXPECT_EQ(looked_up.exit_code, 0);
+  return Bytes(looked_up.out.begin(), looked_up.out.end());
 }
 
 TEST(SecretServiceVault, WrittenBytesReadBackExactlyByUsAndBySecretTool) {
@@ -221,10 +177,13 @@ TEST(SecretServiceVault, MissingEntryIsNoneAndRemovingItSucceeds) {
 }
 
 TEST(SecretServiceVault, ReadsAndReplacesAnEntryStoredBySecretTool) {
-  auto stored = run_program({"secret-tool", "store", "--label=" + kTarget, "service",
-                             kEntry.service, "username", kEntry.user, "target", kTarget},
-                            kRecord);
-  ASSERT_EQ(stored.status, 0);
+  testing::ProgramOptions feed;
+  feed.input.assign(kRecord.begin(), kRecord.end());
+  auto stored = testing::run_program("secret-tool", {"store", "--label=" + kTarget, "service",
+                                                     kEntry.service, "username", kEntry.user,
+                                                     "target", kTarget},
+                                     feed);
+  ASSERT_EQ(stored.exit_code, 0);
   auto back = read_ok();
   ASSERT_TRUE(back.has_value()) << "an entry stored by secret-tool was not found";
   EXPECT_TRUE(*back == kRecord);
